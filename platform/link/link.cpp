@@ -1,0 +1,445 @@
+#include "platform/link/link.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/link/frame.h"
+
+namespace platform::link {
+namespace {
+
+// How long a look-up waits for a window's HELLO. A live program answers at once unless it
+// is inside a long blocking call (a HID read waits up to 3 s); one that never answers is
+// treated as absent rather than hanging the caller.
+constexpr int kHelloTimeoutMs = 10000;
+
+struct Received {
+  enum Kind { Frame, Again, Closed } kind = Closed;
+  std::unique_ptr<std::uint8_t[]> buffer;
+  std::size_t size = 0;
+  bool truncated = false;
+};
+
+// One datagram. A datagram larger than any valid frame is reported as truncated so that
+// nothing past the buffer is ever looked at.
+Received receive(int fd) {
+  Received r;
+  r.buffer.reset(new std::uint8_t[kMaxFrame]);
+  iovec iov{r.buffer.get(), kMaxFrame};
+  msghdr msg{};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  if (n < 0) {
+    r.kind = (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? Received::Again : Received::Closed;
+    return r;
+  }
+  if (n == 0) return r;  // orderly close
+  r.kind = Received::Frame;
+  r.size = static_cast<std::size_t>(n);
+  r.truncated = (msg.msg_flags & MSG_TRUNC) != 0;
+  return r;
+}
+
+bool sameUid(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  return cred.uid == ::geteuid();
+}
+
+bool fillAddress(const std::filesystem::path& path, sockaddr_un& addr) {
+  const std::string s = path.string();
+  if (s.size() >= sizeof addr.sun_path) return false;
+  std::memset(&addr, 0, sizeof addr);
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, s.c_str(), s.size() + 1);
+  return true;
+}
+
+std::int64_t monotonicMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+// ---- the link folder ----
+
+Status prepareLinkDir(const std::filesystem::path& dir) {
+  struct stat st{};
+  if (::lstat(dir.c_str(), &st) != 0) {
+    if (errno != ENOENT) return Status::fromErrno(dir.string());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Status::fromErrno(dir.string());
+    if (::lstat(dir.c_str(), &st) != 0) return Status::fromErrno(dir.string());
+  }
+  if (!S_ISDIR(st.st_mode)) return Status::fail(Fault::Insecure, dir.string() + " is not a folder");
+  if (st.st_uid != ::geteuid()) return Status::fail(Fault::Insecure, dir.string() + " belongs to another user");
+  if (st.st_mode & 077) return Status::fail(Fault::Insecure, dir.string() + " is open to other users");
+  return Status::success();
+}
+
+Status resolveLinkDir(std::filesystem::path& out) {
+  if (const char* d = std::getenv("VANTOR_LINK_DIR"); d && *d) {
+    out = d;
+  } else if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r) {
+    out = std::filesystem::path(r) / "vantor-usb";
+  } else {
+    out = "/tmp/vantor-usb-" + std::to_string(::geteuid());
+  }
+  return prepareLinkDir(out);
+}
+
+// ---- state ----
+
+struct Link::Window {
+  WindowId id = 0;
+  std::string windowClass;
+  std::string caption;
+  std::string endpoint;
+  int listenFd = -1;
+  ino_t inode = 0;  // of the socket file we bound, so we never unlink a successor's
+  Handler handler;
+};
+
+struct Link::ServerConn {
+  int fd = -1;
+  WindowId window = 0;
+  std::uint64_t serial = 0;
+};
+
+struct Link::ClientConn {
+  int fd = -1;
+  std::uint64_t serial = 0;
+  Hello hello;
+};
+
+Link::Link(std::filesystem::path dir, FdWatcher& watcher) : dir_(std::move(dir)), watcher_(watcher) {}
+
+Link::~Link() {
+  while (!windows_.empty()) unregisterWindow(windows_.begin()->first);
+  while (!clients_.empty()) closeClient(clients_.begin()->first);
+}
+
+// ---- windows (server side) ----
+
+Status Link::registerWindow(std::string_view windowClass, std::string_view caption, Handler handler,
+                            WindowId* id) {
+  if (!isValidClass(windowClass)) return Status::fail(Fault::BadData, "window class \"" + std::string(windowClass) + "\"");
+  const std::string endpoint = endpointName(windowClass, caption);
+  const auto path = dir_ / endpoint;
+  sockaddr_un addr{};
+  if (!fillAddress(path, addr)) return Status::fail(Fault::TooLarge, "socket path " + path.string());
+
+  int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return Status::fromErrno("socket");
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (errno != EADDRINUSE) {
+      Status s = Status::fromErrno(path.string());
+      ::close(fd);
+      return s;
+    }
+    // Either a live window of the same class and caption, or what a crashed program left.
+    int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    bool live = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (probe >= 0) ::close(probe);
+    if (live) {
+      ::close(fd);
+      return Status::fail(Fault::Busy, "a window \"" + std::string(caption) + "\" of class " + std::string(windowClass));
+    }
+    ::unlink(path.c_str());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      Status s = Status::fromErrno(path.string());
+      ::close(fd);
+      return s;
+    }
+  }
+  if (::listen(fd, 64) != 0) {
+    Status s = Status::fromErrno(path.string());
+    ::close(fd);
+    ::unlink(path.c_str());
+    return s;
+  }
+  auto w = std::make_unique<Window>();
+  w->id = (static_cast<WindowId>(::getpid()) << 24) | nextWindow_++;
+  w->windowClass = windowClass;
+  w->caption = caption;
+  w->endpoint = endpoint;
+  w->listenFd = fd;
+  w->handler = std::move(handler);
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) w->inode = st.st_ino;
+  const WindowId wid = w->id;
+  windows_[wid] = std::move(w);
+  watcher_.watch(fd, [this, wid] { onListenReadable(wid); });
+  if (id) *id = wid;
+  return Status::success();
+}
+
+void Link::setCaption(WindowId id, std::string_view caption) {
+  if (auto it = windows_.find(id); it != windows_.end()) it->second->caption = caption;
+}
+
+void Link::unregisterWindow(WindowId id) {
+  auto it = windows_.find(id);
+  if (it == windows_.end()) return;
+  Window& w = *it->second;
+  std::vector<int> conns;
+  for (const auto& [fd, c] : servers_)
+    if (c->window == id) conns.push_back(fd);
+  for (int fd : conns) closeServer(fd);
+  watcher_.unwatch(w.listenFd);
+  ::close(w.listenFd);
+  const auto path = dir_ / w.endpoint;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0 && st.st_ino == w.inode) ::unlink(path.c_str());
+  windows_.erase(it);
+}
+
+void Link::onListenReadable(WindowId id) {
+  auto it = windows_.find(id);
+  if (it == windows_.end()) return;
+  for (;;) {
+    int fd = ::accept4(it->second->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;  // EAGAIN: accepted everything waiting; other errors: the client gave up
+    if (!sameUid(fd)) {
+      ::close(fd);
+      continue;
+    }
+    const Window& w = *it->second;
+    if (!sendFrame(fd, encodeHello({w.id, w.windowClass, w.caption}), nullptr)) {
+      ::close(fd);
+      continue;
+    }
+    auto c = std::make_unique<ServerConn>();
+    c->fd = fd;
+    c->window = id;
+    c->serial = nextSerial_++;
+    servers_[fd] = std::move(c);
+    watcher_.watch(fd, [this, fd] { onServerReadable(fd); });
+  }
+}
+
+void Link::onServerReadable(int fd) {
+  auto it = servers_.find(fd);
+  if (it == servers_.end()) return;
+  Received r = receive(fd);
+  if (r.kind == Received::Again) return;
+  if (r.kind == Received::Closed || r.truncated) {
+    closeServer(fd);
+    return;
+  }
+  Frame f = decode({r.buffer.get(), r.size});
+  auto* cd = std::get_if<CopyData>(&f);
+  if (!cd) {  // only COPYDATA travels towards a window
+    closeServer(fd);
+    return;
+  }
+  const std::uint64_t serial = it->second->serial;
+  auto w = windows_.find(it->second->window);
+  std::int64_t result = 0;
+  if (w != windows_.end() && w->second->handler) {
+    Handler h = w->second->handler;  // the window may go away while its handler runs
+    try {
+      result = h(Message{cd->dwData, cd->sender, cd->payload});
+    } catch (const std::exception& e) {
+      // Handlers report their own errors; one that escapes must still be answered, or the
+      // sender would wait forever.
+      std::fprintf(stderr, "link: handler failed: %s\n", e.what());
+    }
+  }
+  // The connection may have been closed, and its descriptor reused, while the handler ran.
+  auto again = servers_.find(fd);
+  if (again == servers_.end() || again->second->serial != serial) return;
+  const std::function<bool()> open = [&] {
+    auto c = servers_.find(fd);
+    return c != servers_.end() && c->second->serial == serial;
+  };
+  if (!sendFrame(fd, encodeReply(result), &open)) closeServer(fd);
+}
+
+void Link::closeServer(int fd) {
+  auto it = servers_.find(fd);
+  if (it == servers_.end()) return;
+  watcher_.unwatch(fd);
+  ::close(fd);
+  servers_.erase(it);
+}
+
+// ---- look-up and send (client side) ----
+
+void Link::closeClient(const std::string& endpoint) {
+  auto it = clients_.find(endpoint);
+  if (it == clients_.end()) return;
+  ::close(it->second->fd);
+  clients_.erase(it);
+}
+
+Link::ClientConn* Link::liveClient(const std::string& endpoint) {
+  auto it = clients_.find(endpoint);
+  if (it == clients_.end()) return nullptr;
+  // Between sends nothing may arrive on a client connection: readable means closed or broken.
+  pollfd p{it->second->fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) != 0) {
+    closeClient(endpoint);
+    return nullptr;
+  }
+  return it->second.get();
+}
+
+std::optional<Peer> Link::connectTo(const std::string& endpoint, Status* why) {
+  auto fail = [&](Status s) -> std::optional<Peer> {
+    if (why) *why = std::move(s);
+    return std::nullopt;
+  };
+  if (ClientConn* c = liveClient(endpoint))
+    return Peer{endpoint, c->hello.windowId, c->hello.windowClass, c->hello.caption};
+
+  const auto path = dir_ / endpoint;
+  sockaddr_un addr{};
+  if (!fillAddress(path, addr)) return fail(Status::fail(Fault::TooLarge, "socket path " + path.string()));
+  int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return fail(Status::fromErrno("socket"));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == ECONNREFUSED) ::unlink(path.c_str());  // nobody listens: left by a crashed program
+    return fail(Status::fromErrno(err, path.string()));
+  }
+  if (!sameUid(fd)) {
+    ::close(fd);
+    return fail(Status::fail(Fault::NoAccess, path.string()));
+  }
+  if (waitFor(fd, POLLIN, false, kHelloTimeoutMs, [] { return true; }) <= 0) {
+    ::close(fd);
+    return fail(Status::fail(Fault::Timeout, path.string()));
+  }
+  Received r = receive(fd);
+  Frame f = r.kind == Received::Frame && !r.truncated ? decode({r.buffer.get(), r.size}) : Frame{Invalid{}};
+  auto* hello = std::get_if<Hello>(&f);
+  if (!hello) {
+    ::close(fd);
+    return fail(Status::fail(r.kind == Received::Frame ? Fault::Protocol : Fault::PeerGone, path.string()));
+  }
+  auto c = std::make_unique<ClientConn>();
+  c->fd = fd;
+  c->serial = nextSerial_++;
+  c->hello = *hello;
+  Peer peer{endpoint, hello->windowId, hello->windowClass, hello->caption};
+  clients_[endpoint] = std::move(c);
+  return peer;
+}
+
+std::optional<Peer> Link::find(std::string_view windowClass, std::string_view caption) {
+  if (!isValidClass(windowClass)) return std::nullopt;
+  auto peer = connectTo(endpointName(windowClass, caption), nullptr);
+  if (!peer || peer->windowClass != windowClass || peer->caption != caption) return std::nullopt;
+  return peer;
+}
+
+std::optional<Peer> Link::findClass(std::string_view windowClass) {
+  if (!isValidClass(windowClass)) return std::nullopt;
+  const std::string prefix = std::string(windowClass) + ".";
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir_, ec)) {
+    std::string name = e.path().filename().string();
+    if (name.size() == prefix.size() + 16 && name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) {
+    auto peer = connectTo(name, nullptr);
+    if (peer && peer->windowClass == windowClass) return peer;
+  }
+  return std::nullopt;
+}
+
+Status Link::send(const Peer& to, std::uint64_t dwData, std::span<const std::uint8_t> payload, WindowId from,
+                  std::int64_t* result) {
+  if (payload.size() > kMaxPayload)
+    return Status::fail(Fault::TooLarge, std::to_string(payload.size()) + " bytes for a link message (at most " +
+                                             std::to_string(kMaxPayload) + ")");
+  Status why = Status::fail(Fault::NotFound, to.caption);
+  auto peer = connectTo(to.endpoint, &why);
+  if (!peer) return why;
+  if (peer->id != to.id) return Status::fail(Fault::NotFound, to.caption);  // another window took the name
+  const int fd = clients_[to.endpoint]->fd;
+  const std::uint64_t serial = clients_[to.endpoint]->serial;
+  // A nested send may find this connection dead and close it while we wait.
+  const std::function<bool()> open = [&] {
+    auto it = clients_.find(to.endpoint);
+    return it != clients_.end() && it->second->serial == serial;
+  };
+  if (Status s = sendFrame(fd, encodeCopyData(dwData, from, payload), &open); !s) {
+    if (open()) closeClient(to.endpoint);
+    return s;
+  }
+  for (;;) {
+    if (waitFor(fd, POLLIN, true, -1, open) < 0) {
+      if (open()) closeClient(to.endpoint);
+      return Status::fail(Fault::PeerGone, to.caption);
+    }
+    Received r = receive(fd);
+    if (r.kind == Received::Again) continue;
+    Frame f = r.kind == Received::Frame && !r.truncated ? decode({r.buffer.get(), r.size}) : Frame{Invalid{}};
+    if (auto* reply = std::get_if<Reply>(&f)) {
+      if (result) *result = reply->result;
+      return Status::success();
+    }
+    closeClient(to.endpoint);
+    return Status::fail(r.kind == Received::Frame ? Fault::Protocol : Fault::PeerGone, to.caption);
+  }
+}
+
+Status Link::sendFrame(int fd, const std::vector<std::uint8_t>& frame, const std::function<bool()>* stillOpen) {
+  for (;;) {
+    if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) return Status::success();
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return Status::fromErrno("link send");
+    if (!stillOpen) return Status::fail(Fault::Busy, "link send");
+    // The peer's queue is full: it is busy, not gone. Wait for room, answering our own
+    // endpoints meanwhile, because the peer may be waiting on us.
+    if (waitFor(fd, POLLOUT, true, -1, *stillOpen) < 0) return Status::fail(Fault::PeerGone, "link send");
+  }
+}
+
+int Link::waitFor(int fd, short events, bool dispatchMessages, int timeoutMs, const std::function<bool()>& stillOpen) {
+  const std::int64_t deadline = timeoutMs < 0 ? 0 : monotonicMs() + timeoutMs;
+  std::vector<pollfd> fds;
+  std::vector<WindowId> listenOwner;
+  for (;;) {
+    if (!stillOpen()) return -1;
+    fds.clear();
+    listenOwner.clear();
+    fds.push_back({fd, events, 0});
+    for (const auto& [id, w] : windows_) {
+      fds.push_back({w->listenFd, POLLIN, 0});
+      listenOwner.push_back(id);
+    }
+    const std::size_t firstServer = fds.size();
+    if (dispatchMessages)
+      for (const auto& [sfd, c] : servers_) fds.push_back({sfd, POLLIN, 0});
+
+    const int wait = timeoutMs < 0 ? -1 : static_cast<int>(std::max<std::int64_t>(0, deadline - monotonicMs()));
+    const int n = ::poll(fds.data(), fds.size(), wait);
+    if (n < 0 && errno != EINTR) return -1;
+    if (n == 0 && timeoutMs >= 0) return 0;
+    if (fds[0].revents) return 1;
+    for (std::size_t i = 1; i < firstServer; ++i)
+      if (fds[i].revents) onListenReadable(listenOwner[i - 1]);
+    for (std::size_t i = firstServer; i < fds.size(); ++i)
+      if (fds[i].revents) onServerReadable(fds[i].fd);
+  }
+}
+
+}  // namespace platform::link
