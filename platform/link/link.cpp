@@ -118,10 +118,15 @@ struct Link::ServerConn {
   std::uint64_t serial = 0;
 };
 
+// An outgoing connection carries one request at a time: the REPLY frame names no request,
+// so a send made while another waits on the same window (a nested send) opens a second
+// connection instead of guessing which reply is whose.
 struct Link::ClientConn {
   int fd = -1;
   std::uint64_t serial = 0;
+  std::string endpoint;
   Hello hello;
+  bool busy = false;
 };
 
 Link::Link(std::filesystem::path dir, FdWatcher& watcher) : dir_(std::move(dir)), watcher_(watcher) {}
@@ -278,33 +283,39 @@ void Link::closeServer(int fd) {
 
 // ---- look-up and send (client side) ----
 
-void Link::closeClient(const std::string& endpoint) {
-  auto it = clients_.find(endpoint);
+void Link::closeClient(std::uint64_t serial) {
+  auto it = clients_.find(serial);
   if (it == clients_.end()) return;
   ::close(it->second->fd);
   clients_.erase(it);
 }
 
-Link::ClientConn* Link::liveClient(const std::string& endpoint) {
-  auto it = clients_.find(endpoint);
-  if (it == clients_.end()) return nullptr;
-  // Between sends nothing may arrive on a client connection: readable means closed or broken.
-  pollfd p{it->second->fd, POLLIN, 0};
-  if (::poll(&p, 1, 0) != 0) {
-    closeClient(endpoint);
-    return nullptr;
+Link::ClientConn* Link::existingClient(const std::string& endpoint, bool idleOnly) {
+  std::vector<std::uint64_t> dead;
+  ClientConn* found = nullptr;
+  for (auto& [serial, c] : clients_) {
+    if (c->endpoint != endpoint) continue;
+    if (c->busy) {
+      if (!idleOnly && !found) found = c.get();
+      continue;
+    }
+    // Nothing may arrive on an idle connection: readable means closed or broken.
+    pollfd p{c->fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) != 0) {
+      dead.push_back(serial);
+    } else if (!found || found->busy) {
+      found = c.get();
+    }
   }
-  return it->second.get();
+  for (auto serial : dead) closeClient(serial);
+  return found;
 }
 
-std::optional<Peer> Link::connectTo(const std::string& endpoint, Status* why) {
-  auto fail = [&](Status s) -> std::optional<Peer> {
+Link::ClientConn* Link::openClient(const std::string& endpoint, Status* why) {
+  auto fail = [&](Status s) -> ClientConn* {
     if (why) *why = std::move(s);
-    return std::nullopt;
+    return nullptr;
   };
-  if (ClientConn* c = liveClient(endpoint))
-    return Peer{endpoint, c->hello.windowId, c->hello.windowClass, c->hello.caption};
-
   const auto path = dir_ / endpoint;
   sockaddr_un addr{};
   if (!fillAddress(path, addr)) return fail(Status::fail(Fault::TooLarge, "socket path " + path.string()));
@@ -334,10 +345,18 @@ std::optional<Peer> Link::connectTo(const std::string& endpoint, Status* why) {
   auto c = std::make_unique<ClientConn>();
   c->fd = fd;
   c->serial = nextSerial_++;
+  c->endpoint = endpoint;
   c->hello = *hello;
-  Peer peer{endpoint, hello->windowId, hello->windowClass, hello->caption};
-  clients_[endpoint] = std::move(c);
-  return peer;
+  ClientConn* raw = c.get();
+  clients_[raw->serial] = std::move(c);
+  return raw;
+}
+
+std::optional<Peer> Link::connectTo(const std::string& endpoint, Status* why) {
+  ClientConn* c = existingClient(endpoint, false);
+  if (!c) c = openClient(endpoint, why);
+  if (!c) return std::nullopt;
+  return Peer{endpoint, c->hello.windowId, c->hello.windowClass, c->hello.caption};
 }
 
 std::optional<Peer> Link::find(std::string_view windowClass, std::string_view caption) {
@@ -370,34 +389,34 @@ Status Link::send(const Peer& to, std::uint64_t dwData, std::span<const std::uin
     return Status::fail(Fault::TooLarge, std::to_string(payload.size()) + " bytes for a link message (at most " +
                                              std::to_string(kMaxPayload) + ")");
   Status why = Status::fail(Fault::NotFound, to.caption);
-  auto peer = connectTo(to.endpoint, &why);
-  if (!peer) return why;
-  if (peer->id != to.id) return Status::fail(Fault::NotFound, to.caption);  // another window took the name
-  const int fd = clients_[to.endpoint]->fd;
-  const std::uint64_t serial = clients_[to.endpoint]->serial;
+  ClientConn* c = existingClient(to.endpoint, true);
+  if (!c) c = openClient(to.endpoint, &why);
+  if (!c) return why;
+  if (c->hello.windowId != to.id) return Status::fail(Fault::NotFound, to.caption);  // another window took the name
+  const int fd = c->fd;
+  const std::uint64_t serial = c->serial;
+  c->busy = true;
   // A nested send may find this connection dead and close it while we wait.
-  const std::function<bool()> open = [&] {
-    auto it = clients_.find(to.endpoint);
-    return it != clients_.end() && it->second->serial == serial;
-  };
-  if (Status s = sendFrame(fd, encodeCopyData(dwData, from, payload), &open); !s) {
-    if (open()) closeClient(to.endpoint);
-    return s;
-  }
-  for (;;) {
-    if (waitFor(fd, POLLIN, true, -1, open) < 0) {
-      if (open()) closeClient(to.endpoint);
-      return Status::fail(Fault::PeerGone, to.caption);
+  const std::function<bool()> open = [&] { return clients_.count(serial) != 0; };
+  auto finish = [&](Status s) {
+    if (!s.ok()) {
+      closeClient(serial);
+    } else if (auto it = clients_.find(serial); it != clients_.end()) {
+      it->second->busy = false;
     }
+    return s;
+  };
+  if (Status s = sendFrame(fd, encodeCopyData(dwData, from, payload), &open); !s) return finish(s);
+  for (;;) {
+    if (waitFor(fd, POLLIN, true, -1, open) < 0) return finish(Status::fail(Fault::PeerGone, to.caption));
     Received r = receive(fd);
     if (r.kind == Received::Again) continue;
     Frame f = r.kind == Received::Frame && !r.truncated ? decode({r.buffer.get(), r.size}) : Frame{Invalid{}};
     if (auto* reply = std::get_if<Reply>(&f)) {
       if (result) *result = reply->result;
-      return Status::success();
+      return finish(Status::success());
     }
-    closeClient(to.endpoint);
-    return Status::fail(r.kind == Received::Frame ? Fault::Protocol : Fault::PeerGone, to.caption);
+    return finish(Status::fail(r.kind == Received::Frame ? Fault::Protocol : Fault::PeerGone, to.caption));
   }
 }
 

@@ -9,7 +9,8 @@
 // this process's own endpoints (so handlers nest as window messages do) and nothing else.
 // There is no time-out on the reply, as a window message has none: a memory download in the
 // hub may keep its sender waiting for minutes. A peer that dies ends the wait with a failure.
-// Connections are kept for later sends.
+// Connections are kept for later sends; a send nested inside another to the same window
+// uses a connection of its own.
 
 #include <cstdint>
 #include <filesystem>
@@ -88,8 +89,10 @@ class Link {
   void onListenReadable(WindowId id);
   void onServerReadable(int fd);
   void closeServer(int fd);
-  void closeClient(const std::string& endpoint);
-  ClientConn* liveClient(const std::string& endpoint);
+  void closeClient(std::uint64_t serial);
+  // A live connection to the endpoint; with idleOnly one that carries no request now.
+  ClientConn* existingClient(const std::string& endpoint, bool idleOnly);
+  ClientConn* openClient(const std::string& endpoint, Status* why);
   std::optional<Peer> connectTo(const std::string& endpoint, Status* why);
   // Waits until `fd` reports `events`, accepting connections to this process's windows
   // meanwhile and, with `dispatchMessages`, running their handlers. 1: ready; 0: timeoutMs
@@ -102,7 +105,7 @@ class Link {
   FdWatcher& watcher_;
   std::map<WindowId, std::unique_ptr<Window>> windows_;
   std::map<int, std::unique_ptr<ServerConn>> servers_;
-  std::map<std::string, std::unique_ptr<ClientConn>> clients_;
+  std::map<std::uint64_t, std::unique_ptr<ClientConn>> clients_;  // by serial
   std::uint64_t nextSerial_ = 1;
   std::uint32_t nextWindow_ = 1;
 };

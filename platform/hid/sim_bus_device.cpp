@@ -1,0 +1,152 @@
+#include "platform/hid/sim_bus_device.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "platform/hid/wait_readable.h"
+
+namespace platform::hid {
+namespace {
+
+// Writes and feature requests have no caller-given time-out; a live simulator answers at
+// once, so this only bounds the wait on one that hangs.
+constexpr int kRequestTimeoutMs = 3000;
+constexpr int kHelloTimeoutMs = 3000;
+
+int remainingMs(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+Status SimBusDevice::connect(const std::string& path, std::unique_ptr<RawHidDevice>& out) {
+  std::unique_ptr<SimBusDevice> d(new SimBusDevice);
+  d->path_ = path;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return Status::fail(Fault::TooLarge, "socket path " + path);
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  d->fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (d->fd_ < 0) return Status::fromErrno("socket for " + path);
+  if (::connect(d->fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0) {
+    const int err = errno;
+    if (err == ECONNREFUSED || err == ENOENT) return Status::fail(Fault::DeviceGone, path);
+    return Status::fromErrno(err, path);
+  }
+  simwire::Frame f;
+  if (Status st = d->receive(kHelloTimeoutMs, f); !st) return st;
+  auto* hello = std::get_if<simwire::Hello>(&f);
+  if (!hello) return Status::fail(Fault::Protocol, path + ": no HELLO from the simulated instrument");
+  d->hello_ = std::move(*hello);
+  out = std::move(d);
+  return Status::success();
+}
+
+SimBusDevice::~SimBusDevice() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status SimBusDevice::broken(const std::string& why) {
+  // Nothing after a malformed frame can be trusted to line up: drop the connection.
+  ::close(fd_);
+  fd_ = -1;
+  return Status::fail(Fault::Protocol, path_ + ": " + why);
+}
+
+Status SimBusDevice::send(const simwire::Frame& f) {
+  if (fd_ < 0) return Status::fail(Fault::DeviceGone, path_);
+  const auto bytes = simwire::encode(f);
+  if (::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) {
+    const int err = errno;
+    if (err == EPIPE || err == ECONNRESET || err == ENOTCONN) return Status::fail(Fault::DeviceGone, path_);
+    return Status::fromErrno(err, path_);
+  }
+  return Status::success();
+}
+
+Status SimBusDevice::receive(int timeoutMs, simwire::Frame& out) {
+  if (fd_ < 0) return Status::fail(Fault::DeviceGone, path_);
+  if (Status st = waitReadable(fd_, timeoutMs, path_); !st) return st;
+  std::uint8_t buf[simwire::kMaxFrame];
+  const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_TRUNC | MSG_DONTWAIT);
+  if (n == 0) return Status::fail(Fault::DeviceGone, path_);
+  if (n < 0) {
+    if (errno == EAGAIN || errno == EINTR) return Status::fail(Fault::Timeout, path_);
+    if (errno == ECONNRESET) return Status::fail(Fault::DeviceGone, path_);
+    return Status::fromErrno(path_);
+  }
+  if (static_cast<std::size_t>(n) > sizeof buf) return broken("oversized frame");
+  out = simwire::decode({buf, static_cast<std::size_t>(n)});
+  if (std::holds_alternative<simwire::Invalid>(out)) return broken("malformed frame");
+  return Status::success();
+}
+
+Status SimBusDevice::answer(std::uint32_t seq, int timeoutMs, simwire::Frame& out) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (Status st = receive(remainingMs(deadline), out); !st) return st;
+    const std::uint32_t got = std::visit(
+        [](const auto& f) -> std::uint32_t {
+          if constexpr (requires { f.seq; }) return f.seq;
+          return 0;
+        },
+        out);
+    if (got == seq) return Status::success();
+    // An answer to a request whose caller already gave up on it: skip it.
+  }
+}
+
+Status SimBusDevice::readInput(std::vector<std::uint8_t>& report, int timeoutMs) {
+  const std::uint32_t seq = ++seq_;
+  if (Status st = send(simwire::Read{seq}); !st) return st;
+  simwire::Frame f;
+  if (Status st = answer(seq, timeoutMs, f); !st) return st;
+  auto* in = std::get_if<simwire::Input>(&f);
+  if (!in) return broken("READ answered with another frame");
+  report = std::move(in->report);
+  return Status::success();
+}
+
+Status SimBusDevice::writeOutput(std::span<const std::uint8_t> report) {
+  if (report.empty() || report.size() > simwire::kMaxReport) return Status::fail(Fault::TooLarge, path_);
+  const std::uint32_t seq = ++seq_;
+  if (Status st = send(simwire::Write{seq, {report.begin(), report.end()}}); !st) return st;
+  simwire::Frame f;
+  if (Status st = answer(seq, kRequestTimeoutMs, f); !st) return st;
+  auto* done = std::get_if<simwire::Done>(&f);
+  if (!done) return broken("WRITE answered with another frame");
+  if (done->result < 0) return Status::fromErrno(-done->result, path_);
+  return Status::success();
+}
+
+Status SimBusDevice::getFeature(std::uint8_t reportId, std::size_t length, std::vector<std::uint8_t>& report) {
+  if (length == 0 || length > simwire::kMaxReport) return Status::fail(Fault::TooLarge, path_);
+  const std::uint32_t seq = ++seq_;
+  if (Status st = send(simwire::GetFeature{seq, reportId, static_cast<std::uint16_t>(length)}); !st) return st;
+  simwire::Frame f;
+  if (Status st = answer(seq, kRequestTimeoutMs, f); !st) return st;
+  auto* feature = std::get_if<simwire::Feature>(&f);
+  if (!feature) return broken("GET_FEATURE answered with another frame");
+  report = std::move(feature->report);
+  return Status::success();
+}
+
+Status SimBusDevice::setFeature(std::span<const std::uint8_t> report) {
+  if (report.empty() || report.size() > simwire::kMaxReport) return Status::fail(Fault::TooLarge, path_);
+  const std::uint32_t seq = ++seq_;
+  if (Status st = send(simwire::SetFeature{seq, {report.begin(), report.end()}}); !st) return st;
+  simwire::Frame f;
+  if (Status st = answer(seq, kRequestTimeoutMs, f); !st) return st;
+  auto* done = std::get_if<simwire::Done>(&f);
+  if (!done) return broken("SET_FEATURE answered with another frame");
+  if (done->result < 0) return Status::fromErrno(-done->result, path_);
+  return Status::success();
+}
+
+}  // namespace platform::hid

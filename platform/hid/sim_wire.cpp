@@ -1,0 +1,163 @@
+#include "platform/hid/sim_wire.h"
+
+#include <cstdio>
+
+namespace platform::hid::simwire {
+namespace {
+
+class Writer {
+ public:
+  explicit Writer(Type t) { out_.push_back(static_cast<std::uint8_t>(t)); }
+  Writer& u8(std::uint8_t v) { out_.push_back(v); return *this; }
+  Writer& u16(std::uint16_t v) { return le(v, 2); }
+  Writer& u32(std::uint32_t v) { return le(v, 4); }
+  Writer& bytes(std::span<const std::uint8_t> b) {
+    out_.insert(out_.end(), b.begin(), b.end());
+    return *this;
+  }
+  std::vector<std::uint8_t> take() { return std::move(out_); }
+
+ private:
+  Writer& le(std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    return *this;
+  }
+  std::vector<std::uint8_t> out_;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> b) : b_(b) {}
+  bool u8(std::uint8_t& v) { return le(v, 1); }
+  bool u16(std::uint16_t& v) { return le(v, 2); }
+  bool u32(std::uint32_t& v) { return le(v, 4); }
+  bool bytes(std::size_t n, std::vector<std::uint8_t>& out) {
+    if (b_.size() - pos_ < n) return false;
+    out.assign(b_.begin() + pos_, b_.begin() + pos_ + n);
+    pos_ += n;
+    return true;
+  }
+  bool rest(std::vector<std::uint8_t>& out) { return bytes(b_.size() - pos_, out); }
+  bool atEnd() const { return pos_ == b_.size(); }
+
+ private:
+  template <class T>
+  bool le(T& v, std::size_t n) {
+    if (b_.size() - pos_ < n) return false;
+    std::uint64_t x = 0;
+    for (std::size_t i = 0; i < n; ++i) x |= std::uint64_t(b_[pos_ + i]) << (8 * i);
+    v = static_cast<T>(x);
+    pos_ += n;
+    return true;
+  }
+  std::span<const std::uint8_t> b_;
+  std::size_t pos_ = 1;  // past the type byte
+};
+
+template <class Report>
+Frame withReport(Reader& r, Report f) {
+  if (!r.u32(f.seq) || !r.rest(f.report) || f.report.empty() || f.report.size() > kMaxReport) return Invalid{};
+  return f;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode(const Frame& frame) {
+  struct Visitor {
+    std::vector<std::uint8_t> operator()(const Invalid&) { return {}; }
+    std::vector<std::uint8_t> operator()(const Hello& h) {
+      const std::string name = h.name.substr(0, 255);
+      return Writer(Type::Hello)
+          .u16(h.vendor)
+          .u16(h.product)
+          .u16(static_cast<std::uint16_t>(name.size()))
+          .bytes({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()})
+          .u16(static_cast<std::uint16_t>(h.descriptor.size()))
+          .bytes(h.descriptor)
+          .take();
+    }
+    std::vector<std::uint8_t> operator()(const Read& f) { return Writer(Type::Read).u32(f.seq).take(); }
+    std::vector<std::uint8_t> operator()(const Write& f) { return Writer(Type::Write).u32(f.seq).bytes(f.report).take(); }
+    std::vector<std::uint8_t> operator()(const GetFeature& f) {
+      return Writer(Type::GetFeature).u32(f.seq).u8(f.reportId).u16(f.length).take();
+    }
+    std::vector<std::uint8_t> operator()(const SetFeature& f) {
+      return Writer(Type::SetFeature).u32(f.seq).bytes(f.report).take();
+    }
+    std::vector<std::uint8_t> operator()(const Input& f) { return Writer(Type::Input).u32(f.seq).bytes(f.report).take(); }
+    std::vector<std::uint8_t> operator()(const Feature& f) {
+      return Writer(Type::Feature).u32(f.seq).bytes(f.report).take();
+    }
+    std::vector<std::uint8_t> operator()(const Done& f) {
+      return Writer(Type::Done).u32(f.seq).u32(static_cast<std::uint32_t>(f.result)).take();
+    }
+  };
+  return std::visit(Visitor{}, frame);
+}
+
+Frame decode(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty() || bytes.size() > kMaxFrame) return Invalid{};
+  Reader r(bytes);
+  switch (static_cast<Type>(bytes[0])) {
+    case Type::Hello: {
+      Hello h;
+      std::uint16_t n = 0, m = 0;
+      std::vector<std::uint8_t> name;
+      if (!r.u16(h.vendor) || !r.u16(h.product) || !r.u16(n) || !r.bytes(n, name) || !r.u16(m) ||
+          !r.bytes(m, h.descriptor) || !r.atEnd())
+        return Invalid{};
+      h.name.assign(name.begin(), name.end());
+      return h;
+    }
+    case Type::Read: {
+      Read f;
+      if (!r.u32(f.seq) || !r.atEnd()) return Invalid{};
+      return f;
+    }
+    case Type::GetFeature: {
+      GetFeature f;
+      if (!r.u32(f.seq) || !r.u8(f.reportId) || !r.u16(f.length) || !r.atEnd()) return Invalid{};
+      return f;
+    }
+    case Type::Done: {
+      Done f;
+      std::uint32_t v = 0;
+      if (!r.u32(f.seq) || !r.u32(v) || !r.atEnd()) return Invalid{};
+      f.result = static_cast<std::int32_t>(v);
+      return f;
+    }
+    case Type::Write: return withReport(r, Write{});
+    case Type::SetFeature: return withReport(r, SetFeature{});
+    case Type::Input: return withReport(r, Input{});
+    case Type::Feature: return withReport(r, Feature{});
+  }
+  return Invalid{};
+}
+
+std::string socketName(std::uint16_t vendor, std::uint16_t product, std::string_view tag) {
+  char head[16];
+  std::snprintf(head, sizeof head, "%04x-%04x-", vendor, product);
+  std::string name = head;
+  for (char c : tag.substr(0, 40)) {
+    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    name += safe ? c : '_';
+  }
+  return name;
+}
+
+bool parseSocketName(std::string_view name, std::uint16_t& vendor, std::uint16_t& product) {
+  if (name.size() < 10 || name[4] != '-' || name[9] != '-') return false;
+  auto hex = [](std::string_view s, std::uint16_t& out) {
+    unsigned v = 0;
+    for (char c : s) {
+      int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+      if (d < 0) return false;
+      v = v * 16 + unsigned(d);
+    }
+    out = static_cast<std::uint16_t>(v);
+    return true;
+  };
+  return hex(name.substr(0, 4), vendor) && hex(name.substr(5, 4), product);
+}
+
+}  // namespace platform::hid::simwire
