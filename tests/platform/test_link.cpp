@@ -1,5 +1,7 @@
 #include "platform/link/link.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/link/frame.h"
+#include "platform/qt_fd_watcher.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -404,4 +407,35 @@ TEST(LinkDir, RefusesFoldersOthersCouldUse) {
   EXPECT_EQ(resolveLinkDir(resolved).fault, Fault::Insecure);
   EXPECT_EQ(resolved, open);
   ::unsetenv("VANTOR_LINK_DIR");
+}
+
+TEST_F(LinkTest, MessagesArriveThroughTheQtEventLoop) {
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  QtFdWatcher w;
+  Link link(dir, w);
+  std::vector<std::string> texts;
+  ASSERT_TRUE(link.registerWindow("TfrmHalden4", "Halden 4 #77 ",
+                                  [&](const Message& m) -> std::int64_t {
+                                    texts.push_back(textOf(m.payload));
+                                    if (texts.size() == 3) app.quit();
+                                    return 0;
+                                  },
+                                  nullptr)
+                  .ok());
+  ChildProcess hub([&] {
+    PollFdWatcher cw;
+    Link l(dir, cw);
+    auto module = l.find("TfrmHalden4", "Halden 4 #77 ");
+    if (!module) return 2;
+    for (const char* t : {"a", "b", "EXIT"})
+      if (!l.send(*module, 3, bytesOf(t), 0).ok()) return 3;
+    return 0;
+  });
+  QTimer::singleShot(10000, &app, &QCoreApplication::quit);
+  app.exec();
+  EXPECT_EQ(hub.wait(), 0);
+  EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "EXIT"}));
 }
