@@ -1,0 +1,199 @@
+// vantor-sim: simulated instruments on a bus folder, driven by control lines on standard
+// input (see sim/control_lines.h) and optionally by a scenario file of the same lines, each
+// optionally preceded by "at N" to run it when N simulated seconds have passed.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/fd_watcher.h"
+#include "sim/control_lines.h"
+#include "sim/simulator.h"
+
+namespace {
+
+constexpr std::size_t kMaxLine = 64 * 1024;
+
+struct Scheduled {
+  std::int64_t second = 0;
+  std::string line;
+};
+
+void usage() {
+  std::fprintf(stderr, "usage: vantor-sim --bus DIR [--second-ms N] [--seed S] [--scenario FILE]\n");
+}
+
+void reply(const std::string& text) {
+  // A reader that went away is no reason to stop simulating; the write is simply lost.
+  std::fputs((text + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+bool parseNumber(const char* s, unsigned long long max, unsigned long long& out) {
+  if (!*s) return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(s, &end, 10);
+  if (*end || errno || v > max || s[0] == '-') return false;
+  out = v;
+  return true;
+}
+
+bool loadScenario(const std::string& path, std::vector<Scheduled>& out) {
+  std::ifstream f(path);
+  if (!f) return false;
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    Scheduled s{0, line};
+    unsigned long long n = 0;
+    if (line.rfind("at ", 0) == 0) {
+      const auto space = line.find(' ', 3);
+      if (space != std::string::npos && parseNumber(line.substr(3, space - 3).c_str(), LLONG_MAX, n)) {
+        s.second = static_cast<std::int64_t>(n);
+        s.line = line.substr(space + 1);
+      }
+    }
+    out.push_back(s);
+  }
+  return true;
+}
+
+sim::DateTime localNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sim::SimOptions options;
+  options.start = localNow();
+  std::string scenarioFile;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i], value;
+    if (const auto eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+    } else if (i + 1 < argc) {
+      value = argv[i + 1];
+      if (arg == "--bus" || arg == "--second-ms" || arg == "--seed" || arg == "--scenario") ++i;
+    }
+    unsigned long long n = 0;
+    if (arg == "--bus" && !value.empty()) {
+      options.bus = value;
+    } else if (arg == "--second-ms" && parseNumber(value.c_str(), 3600000, n) && n > 0) {
+      options.secondMs = static_cast<int>(n);
+    } else if (arg == "--seed" && parseNumber(value.c_str(), ULLONG_MAX, n)) {
+      options.seed = n;
+    } else if (arg == "--scenario" && !value.empty()) {
+      scenarioFile = value;
+    } else if (arg == "--help" || arg == "-h") {
+      usage();
+      return 0;
+    } else {
+      std::fprintf(stderr, "vantor-sim: bad argument: %s\n", argv[i]);
+      usage();
+      return 2;
+    }
+  }
+  if (options.bus.empty()) {
+    usage();
+    return 2;
+  }
+  std::vector<Scheduled> scenario;
+  if (!scenarioFile.empty() && !loadScenario(scenarioFile, scenario)) {
+    std::fprintf(stderr, "vantor-sim: cannot read scenario %s\n", scenarioFile.c_str());
+    return 2;
+  }
+
+  ::signal(SIGPIPE, SIG_IGN);
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  ::sigprocmask(SIG_BLOCK, &signals, nullptr);
+  const int signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+
+  platform::PollFdWatcher watcher;
+  sim::Simulator simulator(watcher, options);
+  if (platform::Status st = simulator.start(); !st) {
+    std::fprintf(stderr, "vantor-sim: %s\n", platform::describe(st).c_str());
+    return 1;
+  }
+
+  bool quit = false;
+  if (signalFd >= 0) watcher.watch(signalFd, [&] { quit = true; });
+
+  std::string pending;
+  bool discarding = false;  // inside a line that grew past kMaxLine
+  ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+  watcher.watch(STDIN_FILENO, [&] {
+    char buf[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+      // No more control lines can come; the instruments stay plugged until a signal.
+      watcher.unwatch(STDIN_FILENO);
+      return;
+    }
+    if (n < 0) return;
+    for (ssize_t i = 0; i < n && !quit; ++i) {
+      if (buf[i] != '\n') {
+        if (pending.size() >= kMaxLine) {
+          if (!discarding) reply("error line too long");
+          discarding = true;
+          pending.clear();
+        } else if (!discarding) {
+          pending += buf[i];
+        }
+        continue;
+      }
+      if (!discarding) {
+        const auto r = sim::runControlLine(simulator, pending);
+        reply(r.text);
+        quit = r.quit;
+      }
+      discarding = false;
+      pending.clear();
+    }
+  });
+
+  using Clock = std::chrono::steady_clock;
+  const auto t0 = Clock::now();
+  auto elapsedMs = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+  };
+  std::size_t nextScenario = 0;
+  while (!quit) {
+    while (nextScenario < scenario.size() && scenario[nextScenario].second <= simulator.seconds() && !quit) {
+      const auto r = sim::runControlLine(simulator, scenario[nextScenario++].line);
+      reply(r.text);
+      quit = r.quit;
+    }
+    if (quit) break;
+    std::int64_t due = simulator.nextDueMs();
+    if (nextScenario < scenario.size())
+      due = std::min<std::int64_t>(due, scenario[nextScenario].second * options.secondMs);
+    const std::int64_t wait = std::clamp<std::int64_t>(due - elapsedMs(), 0, INT_MAX);
+    watcher.runOnce(static_cast<int>(wait));
+    // Seconds are counted from the start, not from the last wake-up: a late wake-up catches up.
+    simulator.advanceTo(elapsedMs());
+  }
+  simulator.unplugAll();
+  return 0;
+}

@@ -1,0 +1,183 @@
+#include "sim/control_lines.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+namespace sim {
+namespace {
+
+constexpr std::size_t kMaxCounts = 100000;
+constexpr std::size_t kMaxMemoryFile = 2726 * 48;
+
+std::vector<std::string> words(std::string_view line) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : line) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      if (!cur.empty()) out.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(std::move(cur));
+  return out;
+}
+
+bool parseUnsigned(const std::string& s, std::uint64_t max, std::uint64_t& out) {
+  if (s.empty() || s.size() > 20) return false;
+  std::uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + std::uint64_t(c - '0');
+    if (v > max) return false;
+  }
+  out = v;
+  return true;
+}
+
+bool parseRate(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (*end || !std::isfinite(v) || v < 0 || v > 1e7) return false;
+  out = v;
+  return true;
+}
+
+bool parseCounts(const std::string& s, std::vector<std::uint32_t>& out) {
+  out.clear();
+  std::string cur;
+  for (std::size_t i = 0; i <= s.size(); ++i) {
+    if (i == s.size() || s[i] == ',') {
+      std::uint64_t v;
+      if (!parseUnsigned(cur, 0xFFFFFFFFu, v) || out.size() >= kMaxCounts) return false;
+      out.push_back(static_cast<std::uint32_t>(v));
+      cur.clear();
+    } else {
+      cur += s[i];
+    }
+  }
+  return true;
+}
+
+bool parseHex16(const std::string& s, std::uint16_t& out) {
+  if (s.empty() || s.size() > 4) return false;
+  unsigned v = 0;
+  for (char c : s) {
+    const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    if (d < 0) return false;
+    v = v * 16 + unsigned(d);
+  }
+  out = static_cast<std::uint16_t>(v);
+  return true;
+}
+
+template <std::size_t N>
+std::string hex(const std::array<std::uint8_t, N>& bytes) {
+  std::string s;
+  s.reserve(2 * N);
+  char b[3];
+  for (auto x : bytes) {
+    std::snprintf(b, sizeof b, "%02x", x);
+    s += b;
+  }
+  return s;
+}
+
+bool readFile(const std::string& path, std::vector<std::uint8_t>& out, std::string& why) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    why = "cannot read " + path;
+    return false;
+  }
+  out.assign(std::istreambuf_iterator<char>(f), {});
+  if (out.size() > kMaxMemoryFile) {
+    why = "memory file larger than any instrument's memory: " + path;
+    return false;
+  }
+  return true;
+}
+
+ControlReply error(const std::string& why) { return {"error " + why}; }
+
+ControlReply plug(Simulator& sim, const std::vector<std::string>& w) {
+  if (w.size() < 3) return error("usage: plug TYPE SERIAL [cps=R] [counts=A,B,...] [memory=FILE]");
+  PlugSpec spec;
+  std::uint64_t type;
+  if (!parseUnsigned(w[1], 255, type)) return error("type must be a number from 0 to 255: " + w[1]);
+  spec.type = static_cast<int>(type);
+  spec.serial = w[2];
+  for (std::size_t i = 3; i < w.size(); ++i) {
+    const std::string& opt = w[i];
+    const auto eq = opt.find('=');
+    const std::string key = opt.substr(0, eq), value = eq == std::string::npos ? "" : opt.substr(eq + 1);
+    if (key == "cps") {
+      if (!parseRate(value, spec.cps)) return error("bad rate: " + value);
+    } else if (key == "counts") {
+      if (!parseCounts(value, spec.counts)) return error("bad count list: " + value);
+    } else if (key == "memory") {
+      std::vector<std::uint8_t> bytes;
+      std::string why;
+      if (!readFile(value, bytes, why)) return error(why);
+      spec.memory = std::move(bytes);
+    } else if (key == "vid") {
+      if (!parseHex16(value, spec.vendorId)) return error("bad vendor ID: " + value);
+    } else if (key == "pid") {
+      if (!parseHex16(value, spec.productId)) return error("bad product ID: " + value);
+    } else {
+      return error("unknown option: " + opt);
+    }
+  }
+  if (platform::Status st = sim.plug(spec); !st) return error(platform::describe(st));
+  return {"ok plugged " + spec.serial};
+}
+
+}  // namespace
+
+ControlReply runControlLine(Simulator& sim, std::string_view line) {
+  const auto w = words(line);
+  if (w.empty()) return error("empty line");
+  const std::string& cmd = w[0];
+  if (cmd == "quit") return {"ok bye", true};
+  if (cmd == "plug") return plug(sim, w);
+  if (cmd != "unplug" && cmd != "rate" && cmd != "counts" && cmd != "state" && cmd != "commands")
+    return error("unknown command: " + cmd);
+  if (w.size() < 2) return error("usage: " + cmd + " SERIAL ...");
+  const std::string& who = w[1];
+  if (cmd == "unplug") {
+    if (w.size() != 2) return error("usage: unplug SERIAL");
+    if (platform::Status st = sim.unplug(who); !st) return error(platform::describe(st));
+    return {"ok unplugged " + who};
+  }
+  Instrument* in = sim.find(who);
+  if (!in) return error("no instrument " + who);
+  if (cmd == "rate") {
+    double r;
+    if (w.size() != 3 || !parseRate(w[2], r)) return error("usage: rate SERIAL R (0 to 10000000)");
+    in->setRate(r);
+    return {"ok"};
+  }
+  if (cmd == "counts") {
+    std::vector<std::uint32_t> counts;
+    if (w.size() != 3 || !parseCounts(w[2], counts)) return error("usage: counts SERIAL A,B,...");
+    in->setCounts(std::move(counts));
+    return {"ok"};
+  }
+  if (w.size() != 2) return error("usage: " + cmd + " SERIAL");
+  if (cmd == "state") {
+    std::ostringstream s;
+    s << "state " << who << " feature=" << hex(in->feature()) << " command=" << hex(in->lastCommand())
+      << " keepalives=" << in->keepAlives();
+    return {s.str()};
+  }
+  std::string s = "commands " + who;
+  for (const auto& c : in->takeCommands()) s += " " + hex(c);
+  return {s};
+}
+
+}  // namespace sim

@@ -1,0 +1,86 @@
+#pragma once
+// The simulated instrument bus: the plugged instruments, one listening socket each in the
+// bus folder (frames in platform/hid/sim_wire.h), and simulated time.
+//
+// Time is given, never read: advanceTo(elapsed ms) runs every simulated second that is due
+// by then, so a driver that is late catches up and the seconds never drift; a test calls
+// advanceSeconds(n) instead and stays deterministic. All calls and the watcher's callbacks
+// must come from one thread.
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fd_watcher.h"
+#include "platform/status.h"
+#include "sim/instrument.h"
+
+namespace sim {
+
+struct SimOptions {
+  std::string bus;            // the bus folder
+  int secondMs = 1000;        // length of a simulated second in real milliseconds
+  std::uint64_t seed = 1;     // of every instrument's count stream
+  DateTime start{2026, 1, 1, 12, 0, 0};  // instruments' clocks at simulated second 0
+  std::size_t inputQueue = 64;  // input reports a connection holds unread, as hidraw does
+};
+
+class Simulator {
+ public:
+  Simulator(platform::FdWatcher& watcher, SimOptions options);
+  ~Simulator();  // unplugs every instrument
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // Prepares the bus folder and removes sockets that dead simulators left in it.
+  platform::Status start();
+
+  platform::Status plug(const PlugSpec& spec);
+  // `who` is a serial number, or "SERIAL@N" for the N-th plugged instrument of that serial
+  // (1-based) when several share it; a plain serial names the first.
+  platform::Status unplug(const std::string& who);
+  void unplugAll();
+  Instrument* find(const std::string& who);
+  std::vector<Instrument*> instruments();
+
+  void advanceTo(std::int64_t elapsedMs);
+  void advanceSeconds(std::int64_t n);
+  std::int64_t seconds() const { return seconds_; }
+  // Elapsed real milliseconds at which the next simulated second is due.
+  std::int64_t nextDueMs() const { return (seconds_ + 1) * options_.secondMs; }
+  DateTime now() const;
+  const SimOptions& options() const { return options_; }
+  // Connections currently open to the instrument's socket.
+  int connections(const std::string& who);
+
+ private:
+  struct Connection {
+    int fd = -1;
+    std::deque<InputReport> queue;
+  };
+  struct Plugged {
+    std::unique_ptr<Instrument> instrument;
+    std::string path;
+    int listenFd = -1;
+    std::list<Connection> connections;
+  };
+
+  Plugged* lookup(const std::string& who);
+  void accept(Plugged& p);
+  void serve(Plugged& p, Connection& c);
+  // False when the connection has to go.
+  bool answer(Plugged& p, Connection& c, std::span<const std::uint8_t> frame);
+  void drop(Plugged& p, int fd);
+  void close(Plugged& p);
+  void tick();
+
+  platform::FdWatcher& watcher_;
+  SimOptions options_;
+  std::list<Plugged> plugged_;
+  std::int64_t seconds_ = 0;
+  std::uint64_t plugCount_ = 0;
+};
+
+}  // namespace sim
