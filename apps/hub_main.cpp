@@ -1,0 +1,90 @@
+// VantorUSB: the tray hub.
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "hub/hub.h"
+#include "hub/main_window.h"
+#include "hub/qt_services.h"
+#include "platform/hid/hidraw_source.h"
+#include "platform/hid/sim_bus_source.h"
+#include "platform/instance_lock.h"
+#include "platform/paths.h"
+#include "platform/qt_fd_watcher.h"
+#include "platform/termination.h"
+#include "platform/widgets/message_box_dialogs.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Vantor USB");
+  QApplication::setApplicationDisplayName("Vantor USB");
+#ifdef VANTOR_FILE_VERSION
+  QApplication::setApplicationVersion(VANTOR_FILE_VERSION);
+#endif
+  // A tray program: closing or hiding windows does not end it, only its Exit items do.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  QCommandLineParser cli;
+  cli.setApplicationDescription(
+      "Vantor USB hub: finds the attached survey instruments, relays their readings and starts "
+      "one display program per instrument.\n"
+      "The hidden diagnostics window opens with --show, or by a click on the logo of the About box "
+      "with Ctrl+Shift held.");
+  cli.addHelpOption();
+  cli.addVersionOption();
+  QCommandLineOption simBus("sim-bus", "Also use the simulated instruments of bus folder <dir> (or $VANTOR_SIM_BUS).", "dir");
+  QCommandLineOption verbose("verbose", "Write every line of the event log to standard error as well.");
+  QCommandLineOption show("show", "Show the diagnostics window at start.");
+  cli.addOptions({simBus, verbose, show});
+  cli.process(app);
+
+  auto dialogs = platform::makeDialogs();
+
+  std::filesystem::path linkDir;
+  if (auto s = platform::link::resolveLinkDir(linkDir); !s) {
+    dialogs->message("Vantor USB", QString::fromStdString(platform::describe(s)), platform::Dialogs::Icon::Error);
+    return 1;
+  }
+  platform::InstanceLock lock;
+  if (auto s = lock.acquire(linkDir / "My_Unique_Application_Mutex_Name.lock"); !s) {
+    if (s.fault == platform::Fault::Busy) {
+      dialogs->message("Vantor USB", "Vantor USB is already running");
+    } else {
+      dialogs->message("Vantor USB", QString::fromStdString(platform::describe(s)), platform::Dialogs::Icon::Error);
+    }
+    return 1;
+  }
+
+  std::string bus = cli.value(simBus).toStdString();
+  if (bus.empty())
+    if (const char* env = std::getenv("VANTOR_SIM_BUS")) bus = env;
+
+  platform::QtFdWatcher watcher;
+  platform::link::Link link(linkDir, watcher);
+  std::vector<std::unique_ptr<platform::hid::DeviceSource>> sources;
+  sources.push_back(std::make_unique<platform::hid::HidrawSource>());
+  if (!bus.empty()) sources.push_back(std::make_unique<platform::hid::SimBusSource>(bus));
+  platform::hid::HidAgent agent(watcher, std::move(sources));
+
+  hub::QtEventPump pump;
+  hub::DetachedStarter starter;
+  hub::Hub hub({agent, link, *dialogs, pump, starter, platform::programFolder(), [] { QApplication::beep(); }});
+  if (cli.isSet(verbose))
+    hub.display.logged = [](const std::string& line) {
+      std::fprintf(stderr, "%s\n", line.c_str());
+      std::fflush(stderr);
+    };
+
+  hub::MainWindow window(hub);
+  if (auto s = hub.start(); !s) {
+    dialogs->message("Vantor USB", QString::fromStdString(platform::describe(s)), platform::Dialogs::Icon::Error);
+    return 1;
+  }
+  window.startRunning();
+  if (cli.isSet(show)) window.show();
+  platform::onTerminationSignal([&window] { window.close(); });
+  return app.exec();
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The hub's behaviour, without widgets: the instrument registry (identification, removal,
+// device list), the hub side of the link to the modules, polling and relay, the module
+// launcher and the farewell. The main window shows `display` and forwards user actions.
+//
+// Instruments whose data items are spread over several HID interfaces: an interface that
+// supplies items the newest instrument still lacks joins that instrument instead of
+// becoming a new one. A device number is always the instrument's position in the list, and
+// the counts the hub shows ("N Devices Connected", grid columns) are counts of
+// instruments, so numbers stay consistent however many interfaces an instrument has.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "hub/display.h"
+#include "hub/instrument.h"
+#include "platform/dialogs.h"
+#include "platform/hid/hid_agent.h"
+#include "platform/link/link.h"
+
+namespace hub {
+
+// "Let pending window messages be handled" and the short waits of the hub's long
+// operations; the waits keep handling messages, as the hub's windows must stay responsive.
+class EventPump {
+ public:
+  virtual ~EventPump() = default;
+  virtual void processPending() = 0;
+  virtual void sleep(int ms) = 0;
+};
+
+// Starting a module program (never through a shell).
+class ProgramStarter {
+ public:
+  virtual ~ProgramStarter() = default;
+  virtual platform::Status start(const std::filesystem::path& program, const std::string& parameter) = 0;
+};
+
+struct HubContext {
+  platform::hid::HidAgent& agent;
+  platform::link::Link& link;
+  platform::Dialogs& dialogs;
+  EventPump& pump;
+  ProgramStarter& starter;
+  std::filesystem::path programFolder;  // where the module programs are
+  std::function<void()> beep;
+};
+
+class Hub {
+ public:
+  static constexpr int kMaxDevices = 256;
+  static constexpr const char* kWindowClass = "TVantorUSB";
+  static constexpr const char* kTitle = "Vantor USB";
+
+  explicit Hub(HubContext ctx);
+  ~Hub();
+
+  // Start-up: register the hub window, hook and start the agent, open and identify what is
+  // attached (modules are started for each). Fails when the hub window cannot be
+  // registered; the agent's own start problems are logged and do not stop the hub.
+  platform::Status start();
+  // Farewell: "X" to every instrument, "EXIT" to every module window, each once; then the
+  // agent and the list are released whatever failed before. Runs once.
+  void farewell();
+
+  // ---- registry ----
+  void openInstruments();
+  int deviceCount() const { return static_cast<int>(instruments_.size()); }
+  Instrument* instrument(int n);
+  std::string serialOf(int n) const;
+  const std::string& serialTable(int n) const { return serialTable_.at(n); }
+  bool anyOpen() const { return anyOpen_; }
+
+  // ---- link, hub side ----
+  void sendToModule(int n, std::uint64_t kind, std::span<const std::uint8_t> payload);
+  void sendCount(int n, std::uint32_t value);
+  void sendConfigBlock(int n);
+  void sendText(int n, const std::string& text);
+  // The hub window's message handler.
+  std::int64_t receive(const platform::link::Message& m);
+  const std::string& addressedSerial() const { return addressedSerial_; }
+
+  // ---- polling and relay ----
+  void timerTick();            // Timer1Timer, every 10 ms
+  void readInputReports();     // btnReadInputReportsClick: one pass
+  bool pollPaused = false;
+  int tickCount() const { return tickCount_; }
+
+  // ---- launcher ----
+  void createDeviceForms(int typeCode);  // btnCreateDeviceFormClick
+  void refresh();                         // btnRefreshClick, "Reopen All Windows"
+
+  Display display;
+
+ private:
+  void identify(int connIndex, int openIndex, int numOpen, const std::string& name);
+  void remove(int numStillOpen, const std::string& name, int handle);
+  void rebuildDeviceList(int tries);
+  void installOwnHandlers();
+  void afterDeviceChange(int columns);
+  void receiveBlock(std::span<const std::uint8_t> payload);
+  void receiveText(const std::string& text);
+  void addressedCommand(const std::string& command);
+  void decodeReading(int n, Instrument& inst);
+
+  HubContext ctx_;
+  platform::link::WindowId window_ = 0;
+  std::vector<std::unique_ptr<Instrument>> instruments_;
+  // Removed instruments live on until no event handler of theirs can be on the stack.
+  std::vector<std::unique_ptr<Instrument>> retired_;
+  std::array<std::string, kMaxDevices> serialTable_;
+  std::array<int, kMaxDevices> lastStamp_{};
+  std::string addressedSerial_;
+  int tickCount_ = 0;
+  bool startingUp_ = false;
+  bool anyOpen_ = false;
+  bool farewellDone_ = false;
+};
+
+}  // namespace hub

@@ -1,0 +1,367 @@
+#include "hub/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "hub/hub.h"
+#include "platform/encoding.h"
+
+namespace hub {
+namespace {
+
+QPixmap drawLogo(int size) {
+  // The trefoil of radiation warning signs, drawn rather than shipped as a picture.
+  QPixmap pm(size, size);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPointF c(size / 2.0, size / 2.0);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(250, 204, 21));
+  p.drawEllipse(c, size / 2.0 - 1, size / 2.0 - 1);
+  p.setBrush(Qt::black);
+  const double r = size * 0.42, hole = size * 0.09;
+  for (int i = 0; i < 3; ++i) {
+    QPainterPath blade;
+    blade.moveTo(c);
+    blade.arcTo(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 90 + i * 120 - 30, 60);
+    blade.closeSubpath();
+    p.drawPath(blade);
+  }
+  p.setBrush(QColor(250, 204, 21));
+  p.drawEllipse(c, hole * 1.6, hole * 1.6);
+  p.setBrush(Qt::black);
+  p.drawEllipse(c, hole, hole);
+  return pm;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* text) {
+  auto* b = new QPushButton(QString::fromLatin1(text), parent);
+  b->setObjectName(QString::fromLatin1(name));
+  return b;
+}
+
+QLabel* label(QWidget* parent, const char* name, const char* text) {
+  auto* l = new QLabel(QString::fromLatin1(text), parent);
+  l->setObjectName(QString::fromLatin1(name));
+  return l;
+}
+
+QLineEdit* edit(QWidget* parent, const char* name, const char* text) {
+  auto* e = new QLineEdit(QString::fromLatin1(text), parent);
+  e->setObjectName(QString::fromLatin1(name));
+  return e;
+}
+
+QComboBox* dropDown(QWidget* parent, const char* name, const QStringList& items) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(QString::fromLatin1(name));
+  c->addItems(items);
+  c->setCurrentIndex(0);
+  return c;
+}
+
+}  // namespace
+
+// ---- About box ----
+
+AboutBox::AboutBox(QWidget* mainWindow, QWidget* parent) : QDialog(parent), mainWindow_(mainWindow) {
+  setObjectName("frmAbout");
+  setWindowTitle("About Vantor USB");
+  setFixedSize(460, 445);
+  setFont(QFont("Tahoma"));
+  auto* v = new QVBoxLayout(this);
+  auto* product = label(this, "ProductName", "Vantor USB");
+  QFont big("Garamond");
+  big.setPixelSize(59);
+  big.setBold(true);
+  big.setItalic(true);
+  product->setFont(big);
+  product->setStyleSheet("color: blue");
+  product->setAlignment(Qt::AlignCenter);
+  v->addWidget(product);
+  version_ = label(this, "Version", "Version 1.1");
+  version_->setAlignment(Qt::AlignCenter);
+  v->addWidget(version_);
+  image_ = label(this, "Image1", "");
+  image_->setPixmap(drawLogo(140));
+  image_->setAlignment(Qt::AlignCenter);
+  image_->installEventFilter(this);
+  v->addWidget(image_);
+  auto* brand = label(this, "lblBrand", "Survey instrument software for Linux");
+  brand->setAlignment(Qt::AlignCenter);
+  v->addWidget(brand);
+  auto* legal = label(this, "lblLegal",
+                      "This program is free to use with the instruments it supports.\n"
+                      "It comes without warranty of any kind.");
+  legal->setAlignment(Qt::AlignCenter);
+  v->addWidget(legal);
+  auto* contact = label(this, "lblContact", "<a href=\"mailto:support@vantor-usb.example\">support@vantor-usb.example</a>");
+  contact->setAlignment(Qt::AlignCenter);
+  contact->setTextInteractionFlags(Qt::TextBrowserInteraction);
+  connect(contact, &QLabel::linkActivated, this, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+  v->addWidget(contact);
+  auto* close = button(this, "btnClose", "Close");
+  connect(close, &QPushButton::clicked, this, &QDialog::close);
+  v->addWidget(close, 0, Qt::AlignCenter);
+}
+
+QString AboutBox::versionLine() {
+  // The program sets its compiled-in file version as the application version.
+  const QString v = QCoreApplication::applicationVersion();
+  return v.isEmpty() ? QStringLiteral("Version 1.1") : QStringLiteral("Version ") + v;
+}
+
+void AboutBox::showEvent(QShowEvent* e) {
+  version_->setText(versionLine());
+  QDialog::showEvent(e);
+}
+
+bool AboutBox::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == image_ && e->type() == QEvent::MouseButtonPress) {
+    // Ctrl+Shift and a click on the logo: the way to the hidden diagnostics window.
+    const auto mods = static_cast<QMouseEvent*>(e)->modifiers();
+    if ((mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier) && mainWindow_)
+      static_cast<MainWindow*>(mainWindow_)->toggleVisible();
+    hide();
+    return true;
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
+// ---- main window ----
+
+MainWindow::MainWindow(Hub& hub) : hub_(hub) {
+  setObjectName("VantorUSB");
+  setWindowTitle("Vantor USB");
+  QFont f("MS Sans Serif");
+  f.setPixelSize(11);
+  setFont(f);
+  buildControls();
+  buildMenus();
+  resize(641, 590 + menuBar()->sizeHint().height());
+  if (auto* s = QApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+  about_ = new AboutBox(this);
+
+  hub_.display.changed = [this](Display::Part p, int column) { refreshPart(static_cast<int>(p), column); };
+  for (auto p : {Display::Part::Caption, Display::Part::Devices, Display::Part::Log, Display::Part::Grid,
+                 Display::Part::SerialControls})
+    refreshPart(static_cast<int>(p), -1);
+}
+
+MainWindow::~MainWindow() { hub_.display.changed = nullptr; }
+
+void MainWindow::buildControls() {
+  auto* central = new QWidget(this);
+  auto* grid = new QGridLayout(central);
+
+  auto* rowLabels = new QVBoxLayout;
+  const char* names[] = {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8", "Label9", "Label12"};
+  const char* texts[] = {"cps a", "cps b", "ADC a", "ADC b", "ADC d", "Status", "Cycle", "Time", "SN", "Device #"};
+  for (int i = 0; i < 10; ++i) {
+    auto* l = label(central, names[i], texts[i]);
+    l->setFixedHeight(18);
+    rowLabels->addWidget(l);
+  }
+  rowLabels->addSpacing(18);  // row 10 has no caption
+  rowLabels->addStretch();
+  grid->addLayout(rowLabels, 0, 0);
+
+  grid_ = new QTableWidget(Display::kGridRows, 7, central);
+  grid_->setObjectName("grdResults");
+  grid_->horizontalHeader()->hide();
+  grid_->verticalHeader()->hide();
+  grid_->horizontalHeader()->setDefaultSectionSize(100);
+  grid_->verticalHeader()->setDefaultSectionSize(18);
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->setFixedHeight(18 * Display::kGridRows + 4);
+  grid->addWidget(grid_, 0, 1, 1, 3);
+
+  auto* refresh = button(central, "btnRefresh", "btnRefresh");
+  refresh->setFixedSize(100, 40);
+  connect(refresh, &QPushButton::clicked, this, [this] { hub_.refresh(); });
+  grid->addWidget(refresh, 1, 0, Qt::AlignTop);
+
+  auto* deviceBox = new QVBoxLayout;
+  deviceBox->addWidget(label(central, "Label11", "Connected Device List"));
+  devices_ = new QPlainTextEdit(central);
+  devices_->setObjectName("memoDevices");
+  devices_->setReadOnly(true);
+  devices_->setFixedSize(285, 132);
+  deviceBox->addWidget(devices_);
+  grid->addLayout(deviceBox, 1, 1);
+
+  log_ = new QPlainTextEdit(central);
+  log_->setObjectName("Memo1");
+  log_->setReadOnly(true);
+  log_->setMinimumSize(274, 187);
+  log_->setMaximumBlockCount(static_cast<int>(Display::kLogLines));
+  grid->addWidget(log_, 1, 2, 2, 2);
+
+  // Service controls.
+  auto* service = new QGridLayout;
+  auto* writeSn = button(central, "btnWriteSN", "Write SN");
+  auto* sn = edit(central, "edtSN", "");
+  devNum_ = new QComboBox(central);
+  devNum_->setObjectName("cmbDevNum");
+  devNum_->setEditable(true);
+  devNum_->addItem("0");
+  serialControls_ = {writeSn, sn, devNum_};
+  service->addWidget(writeSn, 0, 0);
+  service->addWidget(sn, 0, 1);
+  service->addWidget(label(central, "Label10", "to device #"), 0, 2);
+  service->addWidget(devNum_, 0, 3);
+
+  auto* bump = button(central, "Button1", "Bump");
+  connect(bump, &QPushButton::clicked, this, [this] {
+    for (int i = 0; i < devNum_->count(); ++i) hub_.sendConfigBlock(i);
+  });
+  service->addWidget(bump, 1, 0);
+  service->addWidget(button(central, "Button2", "Refresh"), 1, 1);
+  service->addWidget(button(central, "btnGetMem", "Get 1 Mem"), 1, 2);
+  service->addWidget(edit(central, "edtIdx", "0"), 1, 3);
+  service->addWidget(button(central, "Button3", "btnBeep"), 2, 0);
+  service->addWidget(button(central, "Button4", "Clear"), 2, 1);
+  service->addWidget(button(central, "Button5", "Reset Ptr"), 2, 2);
+  service->addWidget(button(central, "btnSeqFeat", "Seq Feat"), 2, 3);
+  service->addWidget(button(central, "btnTest", "Pulse a"), 3, 0);
+  service->addWidget(button(central, "Button6", "Pulse OFF"), 3, 1);
+  service->addWidget(button(central, "Button7", "Pulse B"), 3, 2);
+  auto* getAll = button(central, "Button8", "Get All Mem");
+  getAll->setEnabled(false);
+  service->addWidget(getAll, 3, 3);
+
+  // Present but not shown, as designed.
+  QList<QWidget*> hidden = {button(central, "btnPlayTone", "Play Freq"), edit(central, "edtFreq", "1000"),
+                            button(central, "btnUp", "^"),
+                            dropDown(central, "cmbClicks", {"Both", "Pancake", "Peanut", "Off"}),
+                            dropDown(central, "cmbVolume", {"Loud", "Medium", "Soft"}),
+                            label(central, "Label13", "Clicks"), label(central, "Label14", "Volume")};
+  for (int i = 0; i < hidden.size(); ++i) {
+    service->addWidget(hidden[i], 4 + i / 4, i % 4);
+    hidden[i]->setVisible(false);
+  }
+  grid->addLayout(service, 2, 0, 1, 2);
+  grid->setRowStretch(3, 1);
+  setCentralWidget(central);
+
+  timer_ = new QTimer(this);
+  timer_->setObjectName("Timer1");
+  timer_->setInterval(10);
+  connect(timer_, &QTimer::timeout, this, [this] { hub_.timerTick(); });
+}
+
+void MainWindow::buildMenus() {
+  auto* file = menuBar()->addMenu("File");
+  menuBar()->setObjectName("MainMenu1");
+  auto* hide = file->addAction("Hide");
+  hide->setObjectName("Hide1");
+  connect(hide, &QAction::triggered, this, &QWidget::hide);
+  auto* exit = file->addAction("Exit");
+  exit->setObjectName("Exit2");
+  connect(exit, &QAction::triggered, this, &MainWindow::exitProgram);
+
+  trayMenu_ = new QMenu(this);
+  trayMenu_->setObjectName("PopupMenu1");
+  auto add = [&](const char* name, const char* text, auto slot) {
+    auto* a = trayMenu_->addAction(QString::fromLatin1(text));
+    a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, slot);
+    return a;
+  };
+  add("OpenAllWindows1", "Reopen All Windows", [this] { hub_.refresh(); });
+  add("Show1", "Show...", [this] { toggleVisible(); })->setVisible(false);
+  add("About1", "About...", [this] { about_->show(); });
+  add("Exit1", "Exit Vantor USB", [this] { exitProgram(); });
+  add("Bump1", "Bump", [this] {
+    for (int i = 0; i < devNum_->count(); ++i) hub_.sendConfigBlock(i);
+  })->setVisible(false);
+  add("ShowAllLiveDevices1", "Show All Live Devices", [this] { hub_.createDeviceForms(1); })->setVisible(false);
+
+  tray_ = new QSystemTrayIcon(this);
+  tray_->setObjectName("TrayIcon1");
+  tray_->setIcon(QIcon(drawLogo(64)));
+  tray_->setToolTip("Korvane Vantor USB");
+  tray_->setContextMenu(trayMenu_);
+}
+
+void MainWindow::startRunning() {
+  tray_->show();
+  tray_->showMessage("Korvane", "Vantor USB is running.", QSystemTrayIcon::Information, 100);
+  timer_->start();
+}
+
+void MainWindow::toggleVisible() { setVisible(!isVisible()); }
+
+void MainWindow::exitProgram() {
+  if (exiting_) return;
+  exiting_ = true;
+  timer_->stop();
+  tray_->hide();
+  hub_.farewell();
+  QApplication::quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+  exitProgram();
+  e->accept();
+}
+
+void MainWindow::refreshPart(int part, int column) {
+  const Display& d = hub_.display;
+  switch (static_cast<Display::Part>(part)) {
+    case Display::Part::Caption:
+      setWindowTitle(platform::fromCp1252(d.caption));
+      break;
+    case Display::Part::Devices: {
+      QStringList lines;
+      for (const auto& l : d.devices) lines << platform::fromCp1252(l);
+      devices_->setPlainText(lines.join('\n'));
+      devNum_->clear();
+      for (const auto& i : d.devNumItems) devNum_->addItem(platform::fromCp1252(i));
+      devNum_->setCurrentText(platform::fromCp1252(d.devNumText));
+      break;
+    }
+    case Display::Part::Log:
+      if (!d.log.empty()) log_->appendPlainText(platform::fromCp1252(d.log.back()));
+      break;
+    case Display::Part::Grid: {
+      if (grid_->columnCount() != static_cast<int>(d.grid.size())) grid_->setColumnCount(static_cast<int>(d.grid.size()));
+      const int first = column < 0 ? 0 : column;
+      const int last = column < 0 ? static_cast<int>(d.grid.size()) - 1 : column;
+      for (int c = first; c <= last && c < static_cast<int>(d.grid.size()); ++c)
+        for (int r = 0; r < Display::kGridRows; ++r) {
+          const QString text = platform::fromCp1252(d.grid[c][r]);
+          auto* item = grid_->item(r, c);
+          if (!item) grid_->setItem(r, c, item = new QTableWidgetItem);
+          if (item->text() != text) item->setText(text);
+        }
+      break;
+    }
+    case Display::Part::SerialControls:
+      for (auto* w : serialControls_) w->setEnabled(d.serialControlsEnabled);
+      break;
+  }
+}
+
+}  // namespace hub

@@ -1,0 +1,74 @@
+#pragma once
+// The hub's main window (widgets): a diagnostics and service window that stays hidden in
+// normal use, the tray icon with its menu, and the About box. It shows the hub's Display
+// and forwards user actions to the Hub.
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QTableWidget;
+class QTimer;
+
+namespace hub {
+
+class Hub;
+
+class AboutBox : public QDialog {
+  Q_OBJECT
+ public:
+  AboutBox(QWidget* mainWindow, QWidget* parent = nullptr);
+  // "Version a.b.c.d" from the application version (the program file's own), "Version 1.1"
+  // when the program has none.
+  static QString versionLine();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  QWidget* mainWindow_;
+  QLabel* version_;
+  QLabel* image_;
+};
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit MainWindow(Hub& hub);
+  ~MainWindow() override;
+
+  // Tray icon and balloon; the polling timer. Call after the hub has started.
+  void startRunning();
+  // Ends the program: the farewell, then the event loop.
+  void exitProgram();
+  void toggleVisible();
+  AboutBox* aboutBox() const { return about_; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void buildControls();
+  void buildMenus();
+  void refreshPart(int part, int column);
+
+  Hub& hub_;
+  QTableWidget* grid_ = nullptr;
+  QPlainTextEdit* devices_ = nullptr;
+  QPlainTextEdit* log_ = nullptr;
+  QComboBox* devNum_ = nullptr;
+  QList<QWidget*> serialControls_;
+  QTimer* timer_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
+  QMenu* trayMenu_ = nullptr;
+  AboutBox* about_ = nullptr;
+  bool exiting_ = false;
+};
+
+}  // namespace hub

@@ -1,0 +1,209 @@
+// The hub side of the link: what the hub sends to the module windows, and what it does with
+// the records the modules send to its window.
+//
+// Record kinds, by the low byte of dwData: 0 the count of the last second plus 1 (u32
+// little-endian), 1 the 200-byte configuration block, 3 a text with its terminating 0 byte.
+
+#include <cctype>
+#include <cstring>
+
+#include "hub/device_types.h"
+#include "hub/hub.h"
+#include "platform/encoding.h"
+
+namespace hub {
+
+void Hub::sendToModule(int n, std::uint64_t kind, std::span<const std::uint8_t> payload) {
+  Instrument* inst = instrument(n);
+  if (!inst) return;
+  const int type = inst->typeCode();
+  const auto module = moduleFor(type);
+  if (!module) return;
+  try {
+    const std::string caption = std::string(module->captionPrefix) + serialTable_[n] + " ";
+    auto window = ctx_.link.find(module->windowClass, caption);
+    if (!window) {
+      if (type == 1) display.appendLog("no H4...");
+      if (type == 3) display.appendLog("no H4EC...");
+      return;
+    }
+    // A window that goes away during the send drops the message, as a window message to a
+    // destroyed window is dropped; the hub does not wait for any module.
+    ctx_.link.send(*window, kind, payload, window_);
+  } catch (const std::exception&) {
+    if (ctx_.beep) ctx_.beep();
+  }
+}
+
+void Hub::sendCount(int n, std::uint32_t value) {
+  const std::uint8_t b[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                             static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+  sendToModule(n, 0, b);
+}
+
+void Hub::sendConfigBlock(int n) {
+  if (Instrument* inst = instrument(n)) {
+    // A copy: a handler in the module may send a block back that replaces ours meanwhile.
+    const auto block = inst->block;
+    sendToModule(n, 1, block);
+  }
+}
+
+void Hub::sendText(int n, const std::string& text) {
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  bytes.push_back(0);
+  sendToModule(n, 3, bytes);
+}
+
+std::int64_t Hub::receive(const platform::link::Message& m) {
+  switch (m.dwData & 0xFF) {
+    case 0:
+      if (!m.payload.empty() && m.payload[0] != 0)
+        display.appendLog("Received value: " + std::to_string(m.payload[0] - 1));
+      break;
+    case 1:
+      receiveBlock(m.payload);
+      break;
+    case 3: {
+      // The text ends at its 0 byte; one that lacks it ends with the payload.
+      const char* p = reinterpret_cast<const char*>(m.payload.data());
+      receiveText(std::string(p, strnlen(p, m.payload.size())));
+      break;
+    }
+    default:
+      break;  // kinds 2 and above 3 are not used
+  }
+  return 0;
+}
+
+void Hub::receiveBlock(std::span<const std::uint8_t> payload) {
+  if (payload.size() != Instrument::kBlockSize) {
+    display.appendLog("Refused a block of " + std::to_string(payload.size()) + " bytes (200 expected)");
+    return;
+  }
+  int target = -1;
+  for (int i = 0; i < deviceCount(); ++i)
+    if (serialTable_[i] == addressedSerial_) {
+      target = i;
+      break;
+    }
+  if (target < 0) return;
+  Instrument& inst = *instruments_[target];
+  std::copy(payload.begin(), payload.end(), inst.block.begin());
+  const auto& b = inst.block;
+  display.appendLog("dAlarmCPM: " + std::to_string(b[17]) + " " + std::to_string(b[18]) + " " + std::to_string(b[19]) +
+                    " " + std::string(1, static_cast<char>(b[20])));
+  inst.writeFeatureRpt();
+  ctx_.pump.processPending();
+}
+
+void Hub::receiveText(const std::string& text) {
+  display.appendLog("Received string \"" + text + "\"");
+  if (!text.empty() && text[0] == 'X') {
+    const auto y = text.find('Y');
+    addressedSerial_ = y == std::string::npos ? std::string() : text.substr(1, y - 1);
+    display.appendLog("s/n " + addressedSerial_);
+    addressedCommand(y == std::string::npos ? text : text.substr(y + 1));
+  } else {
+    addressedSerial_ = text;
+  }
+  if (text == "bump!") {
+    // Only device numbers that hold an instrument: the list of device numbers shows "0"
+    // even when nothing is attached.
+    const int count = std::min<int>(static_cast<int>(display.devNumItems.size()), deviceCount());
+    for (int i = 0; i < count; ++i) sendConfigBlock(i);
+  }
+  if (text.rfind("Howdy", 0) == 0) {
+    addressedSerial_ = text.size() > 6 ? text.substr(text.size() - 6) : text;
+    display.appendLog("s/n " + addressedSerial_);
+    const auto y = text.find('y');
+    display.appendLog(y == std::string::npos ? std::string() : text.substr(y + 1));
+    ctx_.dialogs.message(kTitle, platform::fromCp1252("Got a howdy from " + addressedSerial_));
+  }
+}
+
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The clock text "yy mm dd hh nn ss": six pairs at offsets 0, 3, ... 15, each read as a
+// hexadecimal number, so that decimal figures become BCD bytes. False names the bad pair.
+bool parseClock(const std::string& d, std::array<std::uint8_t, 6>& out, std::string& bad) {
+  for (int i = 0; i < 6; ++i) {
+    const std::string pair = d.size() > static_cast<std::size_t>(3 * i) ? d.substr(3 * i, 2) : std::string();
+    const int hi = pair.size() == 2 ? hexDigit(pair[0]) : -1;
+    const int lo = pair.size() == 2 ? hexDigit(pair[1]) : -1;
+    if (hi < 0 || lo < 0) {
+      bad = pair;
+      return false;
+    }
+    out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+  }
+  return true;
+}
+
+}  // namespace
+
+void Hub::addressedCommand(const std::string& c) {
+  std::vector<int> targets;
+  for (int i = 0; i < deviceCount(); ++i)
+    if (serialTable_[i] == addressedSerial_) targets.push_back(i);
+  auto each = [&](auto&& action) {
+    // By serial number, not by position: a nested message may renumber the list meanwhile.
+    const std::string serial = addressedSerial_;
+    for (int i : targets)
+      if (Instrument* inst = instrument(i); inst && serialTable_[i] == serial) action(i, *inst);
+  };
+  auto command = [&](std::uint8_t b0, int b1) {
+    each([&](int, Instrument& inst) {
+      inst.command[0] = b0;
+      if (b1 >= 0) inst.command[1] = static_cast<std::uint8_t>(b1);
+      inst.writeOutputRptB();
+    });
+  };
+
+  if (c == "GetMem") {
+    // The memory download is not part of this hub yet: the request is only logged.
+  } else if (c == "ClearMem") {
+    command('C', -1);
+  } else if (c == "p") {
+    command('p', -1);
+  } else if (c.size() == 2 && c[0] == 'P' && c[1] >= 'a' && c[1] <= 'f') {
+    command('P', c[1]);
+  } else if (c.rfind("RefreshFeature", 0) == 0) {
+    display.appendLog("RefreshFeature");
+    each([&](int i, Instrument& inst) {
+      inst.command[0] = 'F';
+      inst.writeOutputRptB();
+      ctx_.pump.sleep(10);
+      ctx_.pump.sleep(100);
+      inst.readFeatureRpt();
+      sendConfigBlock(i);
+      serialTable_[i] = serialOf(i);
+    });
+  } else if (c.rfind("Time", 0) == 0) {
+    const auto z = c.find('Z');
+    const std::string d = z == std::string::npos ? std::string() : c.substr(z + 1);
+    std::array<std::uint8_t, 6> clock{};
+    std::string bad;
+    if (!parseClock(d, clock, bad)) {
+      ctx_.dialogs.message(kTitle,
+                           platform::fromCp1252("The clock of instrument " + addressedSerial_ + " was not set: \"" +
+                                                bad + "\" in \"" + d + "\" is not a two-digit number."),
+                           platform::Dialogs::Icon::Error);
+      return;
+    }
+    each([&](int, Instrument& inst) {
+      inst.command[0] = 'T';
+      std::copy(clock.begin(), clock.end(), inst.command.begin() + 1);
+      inst.writeOutputRptB();
+    });
+  }
+}
+
+}  // namespace hub

@@ -1,0 +1,126 @@
+// Polling of the instruments' input reports and relay of new readings to the modules.
+//
+// A reading is new when its time stamp item bTS differs from the last seen at that device
+// number. Count-rate models relay count + 1 (kind 0); data-logging models relay count + 1
+// and then "DISP<display value>_<unit name>" (kind 3).
+
+#include "hub/device_types.h"
+#include "hub/hub.h"
+
+namespace hub {
+namespace {
+
+std::string unitName(int type, int code) {
+  static const char* const kDpm[] = {"dpm C-14", "dpm S-35", "dpm Cs-137", "dpm Co-60",
+                                     "dpm P-32", "dpm Sr/Y-90", "dpm I-131", "dpm Alpha"};
+  static const char* const kBq[] = {"Bq C-14", "Bq S-35", "Bq Cs-137", "Bq Co-60",
+                                    "Bq P-32", "Bq Sr/Y-90", "Bq I-131", "Bq Alpha"};
+  const bool isotopes = type == 5 || type == 8;
+  switch (code) {
+    case 0: return "cpm";
+    case 1: return "cps";
+    case 2: return (type == 5 || type == 6) ? "mR/h" : "uR/h";
+    case 3: return "uSv/h";
+    case 20: return "TOTAL";
+    case 23: return (type == 8 || type == 10 || type == 11) ? "mR/h" : "???";
+    default: break;
+  }
+  if (isotopes && code >= 4 && code <= 11) return kDpm[code - 4];
+  if (isotopes && code >= 12 && code <= 19) return kBq[code - 12];
+  return "???";
+}
+
+}  // namespace
+
+void Hub::timerTick() {
+  if (pollPaused) return;
+  retired_.clear();
+  readInputReports();
+  ++tickCount_;
+  if (tickCount_ > 2 && !instruments_.empty()) {
+    for (int n = 0; n < deviceCount(); ++n) {
+      instruments_[n]->command[0] = 0x00;
+      instruments_[n]->writeOutputRptB();  // a failed keep-alive is not reported
+    }
+    tickCount_ = 0;
+  }
+  // A read that found its device gone closes it now, rather than a tick later.
+  ctx_.agent.closeGoneInterfaces();
+}
+
+void Hub::readInputReports() {
+  for (int n = 0; n < deviceCount(); ++n) {
+    Instrument& inst = *instruments_[n];
+    if (!inst.readInputRpt()) continue;
+    const int stamp = static_cast<int>(inst.value(bTS));
+    if (stamp == lastStamp_[n]) continue;
+    lastStamp_[n] = stamp;
+    decodeReading(n, inst);
+    // A module's answer to the relay may have changed the list under us.
+    if (n >= deviceCount()) break;
+  }
+}
+
+void Hub::decodeReading(int n, Instrument& inst) {
+  const int type = inst.typeCode();
+  const Family family = familyOf(type);
+  auto v = [&](Item item) { return std::to_string(inst.value(item)); };
+  auto cell = [&](int row, std::string text) { display.setCell(n, row, std::move(text)); };
+  auto identity = [&](std::string typeText) {
+    serialTable_[n] = serialOf(n);
+    cell(8, serialTable_[n]);
+    cell(9, std::to_string(n));
+    cell(10, std::move(typeText));
+  };
+
+  switch (family) {
+    case Family::CountRate: {
+      cell(0, "wCPSa = " + v(wCPSa));
+      for (int row : {1, 2, 3, 4, 6}) cell(row, "");
+      cell(7, "bTS = " + v(bTS));
+      identity(std::to_string(type));
+      sendCount(n, static_cast<std::uint32_t>(inst.value(wCPSa) + 1));
+      break;
+    }
+    case Family::Fendril: {
+      cell(0, "wCPSa = " + v(wCPSa));
+      cell(1, "wCPSb = " + v(wCPSb));
+      for (int row : {2, 3, 4, 5, 6}) cell(row, "");
+      cell(7, "bTS = " + v(bTS));
+      identity("2");
+      break;
+    }
+    case Family::DataLogging: {
+      const std::uint32_t count = static_cast<std::uint32_t>(inst.value(wCPSa) + 65536 * inst.value(wCPSb));
+      const std::uint32_t shown = static_cast<std::uint32_t>(inst.value(wADCa) + 65536 * inst.value(wADCb));
+      const std::string unit = unitName(type, static_cast<int>(inst.value(wADCc)));
+      cell(0, "CPS = " + std::to_string(count));
+      cell(1, "");
+      cell(2, "Disp = " + std::to_string(shown));
+      cell(3, (type == 10 || type == 11) ? v(wADCc) : "");
+      cell(4, "Units = " + unit);
+      cell(5, "wPtrLoc = " + v(wStatus));
+      cell(6, inst.value(wComm) != 0 ? "Buffer Full" : "");
+      cell(7, "bTS = " + v(bTS));
+      identity(std::to_string(type));
+      sendCount(n, count + 1);
+      sendText(n, "DISP" + std::to_string(shown) + "_" + unit);
+      if (count + 1 > 40000) display.appendLog(std::to_string(count + 1));
+      break;
+    }
+    case Family::Other: {
+      cell(0, "wCPSa = " + v(wCPSa));
+      cell(1, "wCPSb = " + v(wCPSb));
+      cell(2, "wADCa = " + v(wADCa));
+      cell(3, "wADCb = " + v(wADCb));
+      cell(4, "wADCc = " + v(wADCc));
+      cell(5, "wPtrLoc = " + v(wStatus));
+      cell(6, "nCycleCounter = " + v(wComm));
+      cell(7, "bTS = " + v(bTS));
+      identity("?");
+      break;
+    }
+  }
+}
+
+}  // namespace hub
