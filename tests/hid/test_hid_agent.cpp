@@ -205,6 +205,19 @@ TEST_F(AgentOnBus, MemoryPagesEchoTheirNumber) {
   EXPECT_EQ(readArray(0, ReportKind::Feature, 0x44)[0], 10);  // the record again
 }
 
+TEST_F(AgentOnBus, FeatureWritesReachTheInstrument) {
+  ASSERT_EQ(control("plug 1 77"), "ok plugged 77");
+  startAgent();
+  ASSERT_TRUE(agent->openAll());
+  auto record = readArray(0, ReportKind::Feature, 0x44);
+  record[1] = '8';
+  record[2] = '8';
+  for (int i = 0; i < 64; ++i) agent->setCurrentVarValArray(i, record[i]);
+  ASSERT_TRUE(agent->writeCurrentReport()) << platform::describe(agent->lastStatus());
+  EXPECT_EQ(serialOf(0), "88");
+  EXPECT_EQ(control("state 77").substr(0, 23), "state 77 feature=013838");
+}
+
 TEST_F(AgentOnBus, UnplugClosesTheInterfaceThenDisconnects) {
   ASSERT_EQ(control("plug 8 512"), "ok plugged 512");
   ASSERT_EQ(control("plug 1 77"), "ok plugged 77");

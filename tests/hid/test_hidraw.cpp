@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "platform/fd_watcher.h"
 #include "platform/hid/hidraw_device.h"
 #include "platform/hid/hidraw_source.h"
@@ -56,6 +59,15 @@ TEST(Hidraw, EnumerationWorksWithoutDevices) {
   if (!st) GTEST_SKIP() << platform::describe(st);
   for (const auto& e : present) EXPECT_EQ(e.path.rfind("/dev/", 0), 0u) << e.path;
   source.stop();
+}
+
+TEST(Hidraw, ShippedUdevRuleGrantsTheInstrumentsToTheDesktopUser) {
+  std::ifstream f(std::string(VANTOR_SOURCE_DIR) + "/packaging/udev/70-vantor-usb.rules");
+  ASSERT_TRUE(f);
+  const std::string rule((std::istreambuf_iterator<char>(f)), {});
+  for (const char* part : {"KERNEL==\"hidraw*\"", "ATTRS{idVendor}==\"1781\"", "ATTRS{idProduct}==\"08e9\"",
+                           "TAG+=\"uaccess\""})
+    EXPECT_NE(rule.find(part), std::string::npos) << part;
 }
 
 TEST(WaitReadable, KeepsTimeoutDataAndHangUpApart) {
