@@ -26,4 +26,9 @@ enum class Family { CountRate, DataLogging, Fendril, Other };
 // 1, 3, 4, 7 count-rate; 5, 6, 8, 10, 11 data-logging; 2 Fendril; the rest other.
 Family familyOf(int typeCode);
 
+// The name of the display unit a data-logging instrument reports (input item wADCc), as the
+// models name them: "uR/h" on a Zephor is "mR/h" on a Nimbrel 200; "???" for codes a model
+// does not have.
+std::string unitName(int typeCode, int unitCode);
+
 }  // namespace hub

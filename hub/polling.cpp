@@ -8,29 +8,6 @@
 #include "hub/hub.h"
 
 namespace hub {
-namespace {
-
-std::string unitName(int type, int code) {
-  static const char* const kDpm[] = {"dpm C-14", "dpm S-35", "dpm Cs-137", "dpm Co-60",
-                                     "dpm P-32", "dpm Sr/Y-90", "dpm I-131", "dpm Alpha"};
-  static const char* const kBq[] = {"Bq C-14", "Bq S-35", "Bq Cs-137", "Bq Co-60",
-                                    "Bq P-32", "Bq Sr/Y-90", "Bq I-131", "Bq Alpha"};
-  const bool isotopes = type == 5 || type == 8;
-  switch (code) {
-    case 0: return "cpm";
-    case 1: return "cps";
-    case 2: return (type == 5 || type == 6) ? "mR/h" : "uR/h";
-    case 3: return "uSv/h";
-    case 20: return "TOTAL";
-    case 23: return (type == 8 || type == 10 || type == 11) ? "mR/h" : "???";
-    default: break;
-  }
-  if (isotopes && code >= 4 && code <= 11) return kDpm[code - 4];
-  if (isotopes && code >= 12 && code <= 19) return kBq[code - 12];
-  return "???";
-}
-
-}  // namespace
 
 void Hub::timerTick() {
   if (pollPaused) return;

@@ -1,0 +1,154 @@
+// Polling and relay of readings, and the module launcher.
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "hub/device_types.h"
+#include "hub/qt_services.h"
+#include "tests/hub/hub_fixture.h"
+
+using namespace hubtest;
+
+TEST_F(HubOnBus, CountRateReadingIsRelayedPlusOne) {
+  ASSERT_EQ(sim("plug 1 77 counts=57,0,65534"), "ok plugged 77");
+  ASSERT_EQ(sim("plug 2 5 counts=9"), "ok plugged 5");
+  hub::Hub& hub = startHub();
+  openModule("TfrmHalden4", "Halden 4 #77 ");
+  second();
+  auto& inbox = modules["Halden 4 #77 "];
+  ASSERT_EQ(inbox.size(), 1u);
+  EXPECT_EQ(inbox[0].kind, 0u);
+  EXPECT_EQ(inbox[0].payload, (std::vector<std::uint8_t>{58, 0, 0, 0}));
+  const auto& col = hub.display.grid[0];
+  EXPECT_EQ(col[0], "wCPSa = 57");
+  EXPECT_EQ(col[8], "77");
+  EXPECT_EQ(col[9], "0");
+  EXPECT_EQ(col[10], "1");
+  // The Fendril is shown and not relayed.
+  EXPECT_EQ(hub.display.grid[1][0], "wCPSa = 9");
+  EXPECT_EQ(hub.display.grid[1][10], "2");
+  second();
+  second();
+  ASSERT_EQ(inbox.size(), 3u);
+  EXPECT_EQ(inbox[1].count(), 1u);
+  EXPECT_EQ(inbox[2].count(), 65535u);
+}
+
+TEST_F(HubOnBus, DataLoggingReadingRelaysCountAndDisplay) {
+  ASSERT_EQ(sim("plug 8 512 counts=65541"), "ok plugged 512");
+  ASSERT_EQ(sim("plug 6 1201 counts=3"), "ok plugged 1201");
+  hub::Hub& hub = startHub();
+  openModule("TfrmZephor", "Zephor #512 ");
+  openModule("TfrmNimb200", "Nimbrel 200 #1201 ");
+  const int z = hub.serialOf(0) == "512" ? 0 : 1;
+  // The Zephor shows its readings in mR/h (unit code 23).
+  hub.instrument(z)->block[23] = 23;
+  hub.instrument(z)->writeFeatureRpt();
+  second();
+  auto& zephor = modules["Zephor #512 "];
+  ASSERT_EQ(zephor.size(), 2u);
+  EXPECT_EQ(zephor[0].count(), 65542u);
+  EXPECT_EQ(zephor[1].kind, 3u);
+  EXPECT_EQ(zephor[1].text().rfind("DISP", 0), 0u);
+  EXPECT_EQ(zephor[1].text().substr(zephor[1].text().find('_')), "_mR/h");
+  EXPECT_TRUE(logged("65542"));
+  EXPECT_EQ(hub.display.grid[z][0], "CPS = 65541");
+  EXPECT_EQ(hub.display.grid[z][4], "Units = mR/h");
+  EXPECT_EQ(hub.display.grid[z][8], "512");
+
+  auto& nimbrel = modules["Nimbrel 200 #1201 "];
+  ASSERT_EQ(nimbrel.size(), 2u);
+  EXPECT_EQ(nimbrel[0].count(), 4u);
+  EXPECT_EQ(nimbrel[1].kind, 3u);
+  EXPECT_EQ(hub.display.grid[1 - z][0], "CPS = 3");
+  EXPECT_FALSE(logged("4"));
+}
+
+TEST(UnitNames, ByModel) {
+  struct Case { int type, code; const char* name; };
+  const Case cases[] = {
+      {8, 0, "cpm"},       {6, 1, "cps"},       {8, 2, "uR/h"},      {6, 2, "mR/h"},   {5, 2, "mR/h"},
+      {10, 3, "uSv/h"},    {8, 4, "dpm C-14"},  {5, 11, "dpm Alpha"}, {8, 14, "Bq Cs-137"}, {6, 4, "???"},
+      {11, 12, "???"},     {8, 20, "TOTAL"},    {8, 23, "mR/h"},     {10, 23, "mR/h"}, {6, 23, "???"},
+      {5, 23, "???"},      {8, 21, "???"},      {8, 65535, "???"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hub::unitName(c.type, c.code), c.name) << c.type << " " << c.code;
+}
+
+TEST_F(HubOnBus, KeepAliveEveryThirdTickToEveryInstrument) {
+  for (const char* s : {"plug 1 1", "plug 1 2", "plug 8 3"}) sim(s);
+  hub::Hub& hub = startHub();
+  ASSERT_EQ(hub.deviceCount(), 3);
+  auto keepalives = [&](const char* serial) {
+    auto st = sim(std::string("state ") + serial);
+    return st.substr(st.find("keepalives=") + 11);
+  };
+  hub.timerTick();
+  hub.timerTick();
+  EXPECT_EQ(keepalives("1"), "0");
+  hub.timerTick();
+  for (const char* s : {"1", "2", "3"}) EXPECT_EQ(keepalives(s), "1") << s;
+  EXPECT_EQ(hub.tickCount(), 0);
+  hub.pollPaused = true;
+  for (int i = 0; i < 3; ++i) hub.timerTick();
+  EXPECT_EQ(keepalives("1"), "1");
+}
+
+TEST_F(HubOnBus, LaunchParametersAndReopen) {
+  ASSERT_EQ(sim("plug 8 512"), "ok plugged 512");
+  ASSERT_EQ(sim("plug 6 77"), "ok plugged 77");
+  ASSERT_EQ(sim("plug 1 5"), "ok plugged 5");
+  hub::Hub& hub = startHub();
+  std::sort(starter.starts.begin(), starter.starts.end());
+  EXPECT_EQ(starter.starts,
+            (std::vector<std::string>{"Halden4 Halden 4 #5", "Nimbrel200 \"Nimbrel 200 #77\"", "Zephor Zephor #512"}));
+  EXPECT_TRUE(logged("Opening: Nimbrel 200 #77"));
+
+  // Reopen starts only what is missing, from the types in the grid's last row.
+  second();
+  starter.starts.clear();
+  openModule("TfrmZephor", "Zephor #512 ");
+  hub.refresh();
+  std::sort(starter.starts.begin(), starter.starts.end());
+  EXPECT_EQ(starter.starts, (std::vector<std::string>{"Halden4 Halden 4 #5", "Nimbrel200 \"Nimbrel 200 #77\""}));
+}
+
+TEST_F(HubOnBus, ReopenWithOnlyUnknownTypesDoesNothing) {
+  ASSERT_EQ(sim("plug 12 1"), "ok plugged 1");
+  hub::Hub& hub = startHub();
+  second();
+  ASSERT_EQ(hub.display.grid[0][10], "?");
+  dialogs.shown.clear();
+  hub.refresh();
+  EXPECT_TRUE(starter.starts.empty());
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(HubOnBus, ModuleProgramsReallyStartWithTheirParameter) {
+  // Stand-in module programs that write down how they were started.
+  std::filesystem::create_directories(programFolder);
+  for (const char* name : {"Zephor", "Nimbrel200"}) {
+    const auto path = programFolder / name;
+    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0.args\"\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  ASSERT_EQ(sim("plug 8 512"), "ok plugged 512");
+  ASSERT_EQ(sim("plug 6 77"), "ok plugged 77");
+  std::vector<std::unique_ptr<platform::hid::DeviceSource>> sources;
+  sources.push_back(std::make_unique<platform::hid::SimBusSource>((tmp.path() / "bus").string()));
+  agent = std::make_unique<platform::hid::HidAgent>(watcher, std::move(sources));
+  agent->settings.timeoutMs = 100;
+  hub::DetachedStarter real;
+  hubPtr = std::make_unique<hub::Hub>(hub::HubContext{*agent, *link, dialogs, pump, real, programFolder, [] {}});
+  ASSERT_TRUE(hubPtr->start().ok());
+
+  auto read = [](const std::filesystem::path& p) {
+    for (int i = 0; i < 300 && !std::filesystem::exists(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(read(programFolder / "Zephor.args"), "[Zephor][#512]");
+  EXPECT_EQ(read(programFolder / "Nimbrel200.args"), "[Nimbrel 200 #77]");
+}
