@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fd_watcher.h"
+#include "sim/epoll_watcher.h"
 #include "sim/control_lines.h"
 #include "sim/simulator.h"
 
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   ::sigprocmask(SIG_BLOCK, &signals, nullptr);
   const int signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 
-  platform::PollFdWatcher watcher;
+  sim::EpollFdWatcher watcher;
   sim::Simulator simulator(watcher, options);
   if (platform::Status st = simulator.start(); !st) {
     std::fprintf(stderr, "vantor-sim: %s\n", platform::describe(st).c_str());

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fd_watcher.h"
+#include "sim/epoll_watcher.h"
 #include "sim/control_lines.h"
 #include "sim/simulator.h"
 
@@ -44,7 +44,7 @@ class SimThread {
   void run();
   void drain();
 
-  platform::PollFdWatcher watcher_;
+  EpollFdWatcher watcher_;
   std::unique_ptr<Simulator> sim_;
   platform::Status started_;
   int wakeFd_ = -1;

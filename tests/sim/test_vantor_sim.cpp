@@ -23,13 +23,14 @@ namespace {
 
 class SimProcess {
  public:
-  explicit SimProcess(std::vector<std::string> args) {
+  explicit SimProcess(std::vector<std::string> args, const std::string& stdinFile = {}) {
     int in[2], out[2];
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(in[0], 0);
+      if (!stdinFile.empty()) ::dup2(::open(stdinFile.c_str(), O_RDONLY), 0);
       ::dup2(out[1], 1);
       std::vector<char*> argv;
       static std::string program = std::string(VANTOR_BIN_DIR) + "/vantor-sim";
@@ -147,6 +148,24 @@ TEST(VantorSim, ScenarioRunsOnTimeAndSigtermUnplugs) {
   sim.signal(SIGTERM);
   EXPECT_EQ(sim.wait(), 0);
   EXPECT_EQ(socketsIn(bus), 0u);
+}
+
+TEST(VantorSim, TakesControlLinesFromAFileOrNothingAtAll) {
+  testing_support::TempDir dir;
+  const auto bus = dir.path() / "bus";
+  const auto lines = dir.path() / "lines";
+  std::ofstream(lines) << "plug 1 5\nbogus\nquit\n";
+  SimProcess fromFile({"--bus", bus.string()}, lines.string());
+  EXPECT_EQ(fromFile.readLine(), "ok plugged 5");
+  EXPECT_EQ(fromFile.readLine(), "error unknown command: bogus");
+  EXPECT_EQ(fromFile.readLine(), "ok bye");
+  EXPECT_EQ(fromFile.wait(), 0);
+
+  SimProcess detached({"--bus", bus.string(), "--scenario", lines.string()}, "/dev/null");
+  EXPECT_EQ(detached.readLine(), "ok plugged 5");
+  EXPECT_EQ(detached.readLine(), "error unknown command: bogus");
+  EXPECT_EQ(detached.readLine(), "ok bye");
+  EXPECT_EQ(detached.wait(), 0);
 }
 
 TEST(VantorSim, RefusesBadArguments) {
