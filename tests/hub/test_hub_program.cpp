@@ -1,0 +1,121 @@
+// The real hub program with the real simulator, seen from outside as a module sees it: only
+// through the link's wire format.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/link/link.h"
+#include "tests/support/program.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using testing_support::Program;
+
+namespace {
+
+class HubProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& d : {run, bus, home}) fs::create_directories(d);
+    ::chmod(run.c_str(), 0700);
+    env = {{"HOME", home.string()},
+           {"XDG_RUNTIME_DIR", run.string()},
+           {"XDG_CONFIG_HOME", (home / "config").string()},
+           {"QT_QPA_PLATFORM", "offscreen"},
+           {"VANTOR_DIALOGS", "yes"}};
+    ASSERT_TRUE(platform::link::prepareLinkDir(run / "vantor-usb").ok());
+    link = std::make_unique<platform::link::Link>(run / "vantor-usb", watcher);
+    simulator = std::make_unique<Program>(fs::path(VANTOR_BIN_DIR) / "vantor-sim",
+                                          std::vector<std::string>{"--bus", bus.string(), "--second-ms", "100"}, env,
+                                          tmp.path());
+  }
+
+  std::unique_ptr<Program> startHub() {
+    auto hub = std::make_unique<Program>(fs::path(VANTOR_BIN_DIR) / "VantorUSB",
+                                         std::vector<std::string>{"--sim-bus", bus.string(), "--verbose"}, env,
+                                         tmp.path());
+    for (int i = 0; i < 500 && !link->findClass("TVantorUSB"); ++i) watcher.runOnce(10);
+    return hub;
+  }
+  bool pumpUntil(const std::function<bool()>& done, int ms = 10000) {
+    for (int waited = 0; waited < ms && !done(); waited += 10) watcher.runOnce(10);
+    return done();
+  }
+  bool send(std::uint64_t kind, std::vector<std::uint8_t> payload) {
+    auto hub = link->findClass("TVantorUSB");
+    return hub && link->send(*hub, kind, payload, 0).ok();
+  }
+  bool sendText(const std::string& t) {
+    std::vector<std::uint8_t> p(t.begin(), t.end());
+    p.push_back(0);
+    return send(3, p);
+  }
+
+  testing_support::TempDir tmp;
+  fs::path run = tmp.path() / "run", bus = tmp.path() / "bus", home = tmp.path() / "home";
+  std::map<std::string, std::string> env;
+  platform::PollFdWatcher watcher;
+  std::unique_ptr<platform::link::Link> link;
+  std::unique_ptr<Program> simulator;
+};
+
+}  // namespace
+
+TEST_F(HubProgram, SecondCopyIsRefusedAndTheFirstGoesOn) {
+  auto first = startHub();
+  ASSERT_TRUE(link->findClass("TVantorUSB")) << first->err();
+  Program second(fs::path(VANTOR_BIN_DIR) / "VantorUSB", {"--sim-bus", bus.string()}, env, tmp.path());
+  EXPECT_GT(second.wait(10000), 0);
+  EXPECT_NE(second.err().find("dialog: Vantor USB: Vantor USB is already running"), std::string::npos) << second.err();
+  EXPECT_TRUE(first->running());
+  EXPECT_TRUE(link->findClass("TVantorUSB"));
+  first->terminate();
+  EXPECT_EQ(first->wait(10000), 0) << first->err();
+}
+
+TEST_F(HubProgram, ModuleWindowIsServedAndToldWhenTheHubEnds) {
+  std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> got;
+  auto count = [&](std::uint64_t kind) {
+    return std::count_if(got.begin(), got.end(), [&](const auto& m) { return m.first == kind; });
+  };
+  // The module window exists before its instrument is identified, so the hub starts no program.
+  ASSERT_TRUE(link->registerWindow("TfrmHalden4", "Halden 4 #77 ",
+                                   [&](const platform::link::Message& m) -> std::int64_t {
+                                     got.emplace_back(m.dwData, std::vector<std::uint8_t>(m.payload.begin(), m.payload.end()));
+                                     return 0;
+                                   },
+                                   nullptr)
+                  .ok());
+  simulator->write("plug 1 77 cps=20");
+  ASSERT_TRUE(simulator->waitFor("ok plugged 77", 5000));
+  auto hub = startHub();
+  ASSERT_TRUE(link->findClass("TVantorUSB")) << hub->err();
+
+  // "bump!" is answered inside our own send.
+  ASSERT_TRUE(sendText("bump!"));
+  ASSERT_EQ(count(1), 1);
+  auto block = got.back().second;
+  ASSERT_EQ(block.size(), 200u);
+  EXPECT_EQ(block[0], 1);
+  EXPECT_EQ(std::string(block.begin() + 1, block.begin() + 3), "77");
+
+  ASSERT_TRUE(pumpUntil([&] { return count(0) >= 3; })) << hub->err();
+
+  // A write-back: the serial as plain text, then the block; the instrument takes bytes 0-63.
+  block[17] = '9';
+  ASSERT_TRUE(sendText("77"));
+  ASSERT_TRUE(send(1, block));
+  simulator->write("state 77");
+  // Type 1, "77", fourteen 0 bytes, then our '9' at byte 17.
+  ASSERT_TRUE(simulator->waitFor("state 77 feature=013737" + std::string(28, '0') + "39", 5000)) << simulator->out();
+
+  hub->terminate();
+  ASSERT_TRUE(pumpUntil([&] { return !hub->running(); }));
+  EXPECT_EQ(hub->wait(0), 0) << hub->err();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().first, 3u);
+  EXPECT_EQ(std::string(got.back().second.begin(), got.back().second.end()), std::string("EXIT\0", 5));
+  simulator->write("commands 77");
+  EXPECT_TRUE(simulator->waitFor("5800000000000000", 5000)) << simulator->out();
+  EXPECT_NE(hub->err().find("Received string \"bump!\""), std::string::npos);
+}
