@@ -1,0 +1,70 @@
+// The hub's main window shows the hub's state under the controls' own names.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include "hub/main_window.h"
+#include "tests/hub/hub_fixture.h"
+
+using namespace hubtest;
+
+TEST_F(HubOnBus, MainWindowShowsTheHubUnderItsControlNames) {
+  int argc = 1;
+  char name[] = "VantorUSB";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  ASSERT_EQ(sim("plug 8 512"), "ok plugged 512");
+  hub::Hub& hub = startHub();
+  hub::MainWindow w(hub);
+
+  EXPECT_EQ(w.objectName(), "VantorUSB");
+  EXPECT_EQ(w.windowTitle(), "Vantor USB -- 1 Devices Connected");
+  EXPECT_FALSE(w.isVisible());
+  auto* devices = w.findChild<QPlainTextEdit*>("memoDevices");
+  ASSERT_TRUE(devices);
+  EXPECT_EQ(devices->toPlainText(), "Device 0, SN 512, type = Zephor (1 tries)");
+  auto* devNum = w.findChild<QComboBox*>("cmbDevNum");
+  ASSERT_TRUE(devNum);
+  EXPECT_EQ(devNum->currentText(), "0");
+  EXPECT_TRUE(devNum->isEnabled());
+  EXPECT_FALSE(w.findChild<QPushButton*>("Button8")->isEnabled());
+  EXPECT_FALSE(w.findChild<QPushButton*>("btnPlayTone")->isVisibleTo(&w));
+  EXPECT_EQ(w.findChild<QTimer*>("Timer1")->interval(), 10);
+  for (const char* control : {"grdResults", "Memo1", "btnRefresh", "btnWriteSN", "edtSN", "Button1", "Button2",
+                              "btnGetMem", "edtIdx", "Button3", "Button4", "Button5", "btnTest", "Button6", "Button7",
+                              "btnSeqFeat", "edtFreq", "btnUp", "cmbClicks", "cmbVolume", "Label11"})
+    EXPECT_TRUE(w.findChild<QWidget*>(control)) << control;
+
+  second();
+  auto* grid = w.findChild<QTableWidget*>("grdResults");
+  ASSERT_EQ(grid->columnCount(), 1);
+  EXPECT_EQ(grid->item(8, 0)->text(), "512");
+  EXPECT_EQ(grid->item(4, 0)->text().left(8), "Units = ");
+
+  auto* menu = w.findChild<QMenu*>("PopupMenu1");
+  ASSERT_TRUE(menu);
+  QStringList visible;
+  for (auto* a : menu->actions())
+    if (a->isVisible()) visible << a->text();
+  EXPECT_EQ(visible, (QStringList{"Reopen All Windows", "About...", "Exit Vantor USB"}));
+
+  // The About box gesture: Ctrl+Shift and a click on the logo shows the hidden window.
+  w.aboutBox()->show();
+  EXPECT_EQ(w.aboutBox()->findChild<QLabel*>("Version")->text(), "Version 1.1");
+  auto* logo = w.aboutBox()->findChild<QLabel*>("Image1");
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+  QApplication::sendEvent(logo, &press);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(w.aboutBox()->isVisible());
+  QCoreApplication::setApplicationVersion("1.3.0.10");
+  w.aboutBox()->show();
+  EXPECT_EQ(w.aboutBox()->findChild<QLabel*>("Version")->text(), "Version 1.3.0.10");
+}
