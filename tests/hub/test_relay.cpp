@@ -152,3 +152,16 @@ TEST_F(HubOnBus, ModuleProgramsReallyStartWithTheirParameter) {
   EXPECT_EQ(read(programFolder / "Zephor.args"), "[Zephor][#512]");
   EXPECT_EQ(read(programFolder / "Nimbrel200.args"), "[Nimbrel 200 #77]");
 }
+
+TEST_F(HubOnBus, ReportWithTheInitialStampIsDropped) {
+  ASSERT_EQ(sim("plug 1 77 counts=5"), "ok plugged 77");
+  hub::Hub& hub = startHub();
+  openModule("TfrmHalden4", "Halden 4 #77 ");
+  // Before its first second the instrument presents time stamp 0, the hub's initial one.
+  hub.timerTick();
+  EXPECT_TRUE(modules["Halden 4 #77 "].empty());
+  EXPECT_TRUE(hub.display.grid[0][7].empty());
+  second();
+  ASSERT_EQ(modules["Halden 4 #77 "].size(), 1u);
+  EXPECT_EQ(hub.display.grid[0][7], "bTS = 1");
+}
