@@ -1,0 +1,71 @@
+#include "modules/framework/run_module.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include "modules/framework/assembly.h"
+#include "modules/framework/caption.h"
+#include "modules/framework/desktop_hub_link.h"
+#include "platform/encoding.h"
+#include "platform/paths.h"
+#include "platform/qt_fd_watcher.h"
+#include "platform/termination.h"
+#include "platform/widgets/message_box_dialogs.h"
+
+namespace modules::framework {
+
+int runModule(const Profile& profile, const std::vector<std::string>& arguments) {
+  const std::string caption = captionFromArguments(arguments);
+  // Started for another model, or by hand without the instrument: nothing to serve.
+  if (!caption.starts_with(profile.captionPrefix)) return 0;
+  QCoreApplication::setApplicationName(QString::fromStdString(profile.programName));
+  QCoreApplication::setApplicationVersion(QString::fromStdString(profile.fileVersion));
+
+  const auto dialogs = platform::makeDialogs();
+  const QString programTitle = QString::fromStdString(profile.programName);
+  std::filesystem::path linkDir;
+  if (platform::Status s = platform::link::resolveLinkDir(linkDir); !s) {
+    dialogs->message(programTitle, QString::fromStdString(platform::describe(s)), platform::Dialogs::Icon::Error);
+    return 1;
+  }
+  platform::QtFdWatcher watcher;
+  platform::link::Link link(linkDir, watcher);
+  DesktopHubLink hub(link);
+  SystemClock clock;
+  ModuleAssembly assembly(profile, hub, clock, *dialogs);
+  Module& module = assembly.module();
+  ModuleWindow& window = assembly.window();
+
+  // Findable first: while a start-up message below waits for the user, the hub must not
+  // take the window for missing and start the module again.
+  const platform::Status opened = hub.open(profile.windowClass, caption, [&module](const platform::link::Message& m) {
+    return module.WMCopyData(m.dwData, m.payload);
+  });
+  if (!opened) {
+    // Busy: a module for this instrument is running already and serves it.
+    dialogs->message(programTitle, QString::fromStdString(platform::describe(opened)), platform::Dialogs::Icon::Error);
+    return 1;
+  }
+  window.setCaption(caption);
+
+  std::filesystem::path dataFolder;
+  if (!platform::dataFolder(dataFolder))
+    dialogs->message(module.applicationTitle(), QString::fromStdString(dataFolder.string() + "/"),
+                     platform::Dialogs::Icon::Error);
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+  }
+  window.show();
+
+  QTimer watchdog;
+  QObject::connect(&watchdog, &QTimer::timeout, &module, &Module::Timer1Timer);
+  watchdog.start(1000);
+  platform::onTerminationSignal([&window] { window.close(); });
+  return QApplication::exec();
+}
+
+}  // namespace modules::framework
