@@ -1,0 +1,13 @@
+// Halden4: the display module of one Halden 4 USB instrument, started by the hub with
+// "Halden 4 #<serial>".
+
+#include <QApplication>
+
+#include "modules/countrate/profiles.h"
+#include "modules/framework/run_module.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  return modules::framework::runModule(modules::countrate::halden4Profile(VANTOR_FILE_VERSION),
+                                       std::vector<std::string>(argv + 1, argv + argc));
+}
