@@ -1,0 +1,10 @@
+// One QApplication for all the tests of an executable that shows widgets (offscreen).
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
