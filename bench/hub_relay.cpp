@@ -3,8 +3,9 @@
 // receiving module window, for 1, 16 and 256 instruments.
 //
 // The simulator runs in this process on its own thread and moves one simulated second each
-// real second, so the moment each reading is produced is known exactly; this process also
-// holds every module window. The hub is the real VantorUSB program, started per round.
+// real second (repeating the current reports every tenth of a second in between, as the
+// instruments do), so the moment each reading is produced is known exactly; this process
+// also holds every module window. The hub is the real VantorUSB program, started per round.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -112,6 +113,14 @@ Round run(int n, const fs::path& work, const fs::path& hubExe) {
       return 0;
     });
     producedAt = Clock::now();
+    // Between readings the instruments repeat their current report every tenth of a second.
+    for (int tenth = 1; tenth < 10; ++tenth) {
+      while (Clock::now() - secondStart < std::chrono::milliseconds(100 * tenth)) watcher.runOnce(5);
+      simulator.call([](sim::Simulator& sm) {
+        sm.repeatReports();
+        return 0;
+      });
+    }
     while (Clock::now() - secondStart < std::chrono::seconds(1)) watcher.runOnce(5);
   }
   const double cpu = cpuSeconds(hub) - cpuStart;

@@ -211,14 +211,13 @@ bool Simulator::answer(Plugged& p, Connection& c, std::span<const std::uint8_t> 
   const wire::Frame frame = wire::decode(bytes);
   wire::Frame reply;
   if (auto* f = std::get_if<wire::Read>(&frame)) {
-    InputReport report = in.input();
-    if (!c.queue.empty()) {
-      report = c.queue.front();
-      c.queue.pop_front();
+    if (c.queue.empty()) {
+      c.pendingRead = f->seq;  // answered by the next report
+      return true;
     }
-    wire::Input out{f->seq, {0}};
-    out.report.insert(out.report.end(), report.begin(), report.end());
-    reply = std::move(out);
+    const InputReport report = c.queue.front();
+    c.queue.pop_front();
+    return sendInput(c, f->seq, report);
   } else if (auto* f = std::get_if<wire::Write>(&frame)) {
     // Byte 0 is the report ID; this instrument numbers none of its reports.
     if (f->report[0] != 0 || f->report.size() != 1 + kCommandBytes) {
@@ -248,18 +247,58 @@ bool Simulator::answer(Plugged& p, Connection& c, std::span<const std::uint8_t> 
   return ::send(c.fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0;
 }
 
+bool Simulator::sendInput(Connection& c, std::uint32_t seq, const InputReport& report) {
+  wire::Input out{seq, {0}};
+  out.report.insert(out.report.end(), report.begin(), report.end());
+  const auto bytes = wire::encode(wire::Frame{std::move(out)});
+  return ::send(c.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0;
+}
+
+void Simulator::queueReport(Plugged& p, const InputReport& report) {
+  std::vector<int> broken;
+  for (auto& c : p.connections) {
+    if (c.pendingRead) {
+      const std::uint32_t seq = *c.pendingRead;
+      c.pendingRead.reset();
+      if (!sendInput(c, seq, report)) broken.push_back(c.fd);
+    } else if (c.queue.size() < options_.inputQueue) {
+      // hidraw drops the new report when a reader's queue is full; so does this bus.
+      c.queue.push_back(report);
+    }
+  }
+  for (int fd : broken) drop(p, fd);
+}
+
 void Simulator::tick() {
   ++seconds_;
   for (auto& p : plugged_) {
     p.instrument->second();
-    for (auto& c : p.connections)
-      // hidraw drops the new report when a reader's queue is full; so does this bus.
-      if (c.queue.size() < options_.inputQueue) c.queue.push_back(p.instrument->input());
+    queueReport(p, p.instrument->input());
   }
 }
 
+void Simulator::repeatReports() {
+  for (auto& p : plugged_) queueReport(p, p.instrument->input());
+}
+
+std::int64_t Simulator::nextDueMs() const {
+  return std::min((seconds_ + 1) * options_.secondMs, (repeats_ + 1) * reportIntervalMs());
+}
+
 void Simulator::advanceTo(std::int64_t elapsedMs) {
-  while (nextDueMs() <= elapsedMs) tick();
+  for (;;) {
+    const std::int64_t second = (seconds_ + 1) * options_.secondMs;
+    const std::int64_t repeat = (repeats_ + 1) * reportIntervalMs();
+    if (std::min(second, repeat) > elapsedMs) return;
+    if (repeat < second) {
+      ++repeats_;
+      repeatReports();
+    } else {
+      // A new reading takes the place of a repeat due at the same moment.
+      if (repeat == second) ++repeats_;
+      tick();
+    }
+  }
 }
 
 void Simulator::advanceSeconds(std::int64_t n) {

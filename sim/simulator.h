@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,11 +47,16 @@ class Simulator {
   Instrument* find(const std::string& who);
   std::vector<Instrument*> instruments();
 
+  // Runs every simulated second and every report interval due by elapsedMs.
   void advanceTo(std::int64_t elapsedMs);
   void advanceSeconds(std::int64_t n);
+  // Between readings an instrument sends its current report again every tenth of a second,
+  // as a USB instrument keeps answering the host's polls: the same time stamp, queued for
+  // every reader like any other report. advanceTo calls it; a driver with its own clock may.
+  void repeatReports();
   std::int64_t seconds() const { return seconds_; }
-  // Elapsed real milliseconds at which the next simulated second is due.
-  std::int64_t nextDueMs() const { return (seconds_ + 1) * options_.secondMs; }
+  // Elapsed real milliseconds at which the next simulated second or repeated report is due.
+  std::int64_t nextDueMs() const;
   DateTime now() const;
   const SimOptions& options() const { return options_; }
   // Connections currently open to the instrument's socket.
@@ -59,6 +66,9 @@ class Simulator {
   struct Connection {
     int fd = -1;
     std::deque<InputReport> queue;
+    // A READ that found the queue empty waits here for the next report, as a read of a
+    // hidraw node waits; the client has at most one outstanding.
+    std::optional<std::uint32_t> pendingRead;
   };
   struct Plugged {
     std::unique_ptr<Instrument> instrument;
@@ -75,11 +85,16 @@ class Simulator {
   void drop(Plugged& p, int fd);
   void close(Plugged& p);
   void tick();
+  // Queues `report` for every reader of the instrument and answers waiting READs.
+  void queueReport(Plugged& p, const InputReport& report);
+  bool sendInput(Connection& c, std::uint32_t seq, const InputReport& report);
+  std::int64_t reportIntervalMs() const { return std::max(1, options_.secondMs / 10); }
 
   platform::FdWatcher& watcher_;
   SimOptions options_;
   std::list<Plugged> plugged_;
   std::int64_t seconds_ = 0;
+  std::int64_t repeats_ = 0;  // report intervals run
   std::uint64_t plugCount_ = 0;
 };
 

@@ -98,15 +98,32 @@ Status SimBusDevice::answer(std::uint32_t seq, int timeoutMs, simwire::Frame& ou
         },
         out);
     if (got == seq) return Status::success();
-    // An answer to a request whose caller already gave up on it: skip it.
+    // The report for a READ whose caller gave up waiting: keep it for the next read, within
+    // the bound of a hidraw reader's queue. Any other answer to a request given up on is
+    // skipped.
+    if (auto* in = std::get_if<simwire::Input>(&out); in && readPending_ && got == *readPending_) {
+      readPending_.reset();
+      if (early_.size() < 64) early_.push_back(std::move(in->report));
+    }
   }
 }
 
 Status SimBusDevice::readInput(std::vector<std::uint8_t>& report, int timeoutMs) {
-  const std::uint32_t seq = ++seq_;
-  if (Status st = send(simwire::Read{seq}); !st) return st;
+  if (!early_.empty()) {
+    report = std::move(early_.front());
+    early_.pop_front();
+    return Status::success();
+  }
+  if (!readPending_) {
+    readPending_ = ++seq_;
+    if (Status st = send(simwire::Read{*readPending_}); !st) {
+      readPending_.reset();
+      return st;
+    }
+  }
   simwire::Frame f;
-  if (Status st = answer(seq, timeoutMs, f); !st) return st;
+  if (Status st = answer(*readPending_, timeoutMs, f); !st) return st;  // still outstanding
+  readPending_.reset();
   auto* in = std::get_if<simwire::Input>(&f);
   if (!in) return broken("READ answered with another frame");
   report = std::move(in->report);

@@ -1,7 +1,9 @@
 #pragma once
 // One connection to a simulated instrument on the bus folder (frames in sim_wire.h).
 
+#include <deque>
 #include <memory>
+#include <optional>
 
 #include "platform/hid/raw_hid_device.h"
 #include "platform/hid/sim_wire.h"
@@ -38,6 +40,11 @@ class SimBusDevice final : public RawHidDevice {
   std::string path_;
   simwire::Hello hello_;
   std::uint32_t seq_ = 0;
+  // The simulator holds a READ until a report comes, as a hidraw read waits. A READ whose
+  // caller gave up stays outstanding and its report, when it comes, is kept for the next
+  // read instead of being lost; so there is never more than one READ outstanding.
+  std::optional<std::uint32_t> readPending_;
+  std::deque<std::vector<std::uint8_t>> early_;
 };
 
 }  // namespace platform::hid

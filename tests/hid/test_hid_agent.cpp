@@ -143,6 +143,13 @@ TEST_F(AgentOnBus, ReadingsCarryChangingTimeStampsAndTheQueueIsBounded) {
   ASSERT_EQ(control("plug 8 512 counts=65541,57"), "ok plugged 512");
   startAgent();
   ASSERT_TRUE(agent->openAll());
+  // A read waits for a report, as a hidraw read does; between readings the instrument
+  // repeats its current report every tenth of a second.
+  agent->settings.timeoutMs = 50;
+  EXPECT_FALSE(readInput(0));
+  EXPECT_EQ(agent->lastStatus().fault, Fault::Timeout);
+  agent->settings.timeoutMs = 3000;
+  sim->call([](sim::Simulator& s) { s.repeatReports(); });
   ASSERT_TRUE(readInput(0));
   EXPECT_EQ(item(0x32), 0);  // no reading yet
 
@@ -156,6 +163,7 @@ TEST_F(AgentOnBus, ReadingsCarryChangingTimeStampsAndTheQueueIsBounded) {
   EXPECT_EQ(item(0x32), 2);
   EXPECT_EQ(item(0x30), 57);
   EXPECT_EQ(arrivals, 3);
+  sim->call([](sim::Simulator& s) { s.repeatReports(); });
   ASSERT_TRUE(readInput(0));  // nothing new: the instrument's current report again
   EXPECT_EQ(item(0x32), 2);
 
@@ -165,6 +173,7 @@ TEST_F(AgentOnBus, ReadingsCarryChangingTimeStampsAndTheQueueIsBounded) {
     ASSERT_TRUE(readInput(0));
     ASSERT_EQ(item(0x32), stamp);
   }
+  sim->call([](sim::Simulator& s) { s.repeatReports(); });
   ASSERT_TRUE(readInput(0));
   EXPECT_EQ(item(0x32), 102);
 }

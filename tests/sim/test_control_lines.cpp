@@ -111,7 +111,7 @@ TEST_F(SimControl, PacingCountsSecondsFromTheStartNotFromTheLastCall) {
   EXPECT_EQ(paced.seconds(), 0);
   paced.advanceTo(250);
   EXPECT_EQ(paced.seconds(), 1);
-  EXPECT_EQ(paced.nextDueMs(), 500);
+  EXPECT_EQ(paced.nextDueMs(), 275);  // the next repeated report, a tenth of a second on
   paced.advanceTo(2490);  // a late wake-up catches up in one go
   EXPECT_EQ(paced.seconds(), 9);
   paced.advanceTo(2500);
