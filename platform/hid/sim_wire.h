@@ -23,10 +23,12 @@
 //                                                        bytes taken, or a negative errno
 //
 // Every report starts with its report ID byte (0 when the instrument does not number its
-// reports), as hidraw's buffers do. Each request gets exactly one answer with its seq; a
-// client that gave up waiting skips answers to older seqs. READ is answered at once: with the
-// oldest report in the connection's input queue, or, when that is empty, with the report the
-// instrument presents right now (its endpoint always holds its latest report).
+// reports), as hidraw's buffers do. Each request gets exactly one answer with its seq. READ is
+// answered with the oldest report in the connection's input queue, or, when that is empty,
+// with the next report the instrument sends (a new reading each simulated second, its current
+// report repeated every tenth of a second in between), as a hidraw read waits. A client has
+// at most one READ outstanding; when its caller gave up waiting, the report that answers it
+// later is kept for the next read. Other answers to a request given up on are skipped.
 //
 // A frame longer than kMaxFrame, shorter than its fields, with bytes left over or of unknown
 // type is invalid; the receiver drops the connection and never reads past what arrived.
