@@ -182,7 +182,7 @@ void Simulator::accept(Plugged& p) {
       ::close(fd);
       continue;
     }
-    p.connections.push_back({fd, {}});
+    p.connections.push_back({fd, {}, {}});
     Connection& c = p.connections.back();
     watcher_.watch(fd, [this, &p, &c] { serve(p, c); });
   }
