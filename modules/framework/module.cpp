@@ -48,6 +48,7 @@ std::int64_t Module::HandleCopyDataCount(std::span<const std::uint8_t> payload) 
 bool Module::processCount(std::span<const std::uint8_t> payload) {
   const std::optional<std::int32_t> count = profile_.decodeCount(payload);
   if (!count) return false;
+  const bool asSecond = configReceived_;
   try {
     countText_ = QString::number(*count);
     emit countTextChanged(countText_);
@@ -65,7 +66,7 @@ bool Module::processCount(std::span<const std::uint8_t> payload) {
   } catch (const std::exception&) {
     // A failing second is abandoned without a report; the next count starts afresh.
   }
-  return true;
+  return asSecond;
 }
 
 std::int64_t Module::HandleCopyDataArray(std::span<const std::uint8_t> payload) {

@@ -50,8 +50,9 @@ class Module : public QObject {
   // Parts run in stage order; one part per stage.
   void attach(Stage stage, ModulePart& part) { parts_[stage] = &part; }
 
-  // From the hub: dispatch by the low byte of dwData. Returns 1 when the message was taken,
-  // 0 when it was ignored or refused, as a window procedure answers WM_COPYDATA.
+  // From the hub: dispatch by the low byte of dwData. Returns 1 when the message was taken
+  // (a count: taken into the ring as a second), 0 when it was ignored, refused or only
+  // shown, as a window procedure answers WM_COPYDATA.
   std::int64_t WMCopyData(std::uint64_t dwData, std::span<const std::uint8_t> payload);
   std::int64_t HandleCopyDataCount(std::span<const std::uint8_t> payload);
   std::int64_t HandleCopyDataArray(std::span<const std::uint8_t> payload);
@@ -108,6 +109,7 @@ class Module : public QObject {
  private:
   void FormShow();
   void setLostSignal(bool lost);
+  // True when the count was taken as a second.
   bool processCount(std::span<const std::uint8_t> payload);
   void deliver(std::uint64_t dwData, std::span<const std::uint8_t> payload, const char* errorText);
 

@@ -7,6 +7,7 @@
 #include "modules/framework/assembly.h"
 #include "modules/framework/caption.h"
 #include "modules/framework/desktop_hub_link.h"
+#include "modules/framework/traffic_trace.h"
 #include "platform/encoding.h"
 #include "platform/paths.h"
 #include "platform/qt_fd_watcher.h"
@@ -32,16 +33,21 @@ int runModule(const Profile& profile, const std::vector<std::string>& arguments)
   platform::QtFdWatcher watcher;
   platform::link::Link link(linkDir, watcher);
   DesktopHubLink hub(link);
+  const bool trace = traceRequested();
+  TracedHubLink tracedHub(hub, profile.programName);
   SystemClock clock;
-  ModuleAssembly assembly(profile, hub, clock, *dialogs);
+  ModuleAssembly assembly(profile, trace ? static_cast<HubLink&>(tracedHub) : hub, clock, *dialogs);
   Module& module = assembly.module();
   ModuleWindow& window = assembly.window();
 
   // Findable first: while a start-up message below waits for the user, the hub must not
   // take the window for missing and start the module again.
-  const platform::Status opened = hub.open(profile.windowClass, caption, [&module](const platform::link::Message& m) {
-    return module.WMCopyData(m.dwData, m.payload);
-  });
+  const platform::Status opened =
+      hub.open(profile.windowClass, caption, [&module, &profile, trace](const platform::link::Message& m) {
+        const std::int64_t result = module.WMCopyData(m.dwData, m.payload);
+        if (trace) writeTrace(traceLine(profile.programName, "in", m.dwData, m.payload, result));
+        return result;
+      });
   if (!opened) {
     // Busy: a module for this instrument is running already and serves it.
     dialogs->message(programTitle, QString::fromStdString(platform::describe(opened)), platform::Dialogs::Icon::Error);

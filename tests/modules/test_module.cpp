@@ -95,7 +95,7 @@ TEST(Module, CountsBeforeTheFirstBlockOnlyShowTheCountAndScroll) {
   std::vector<std::string> log;
   LogPart chart("chart", log);
   m.module.attach(Stage::Chart, chart);
-  EXPECT_EQ(m.count(42), 1);
+  EXPECT_EQ(m.count(42), 0);  // shown, not taken
   EXPECT_EQ(m.module.countText(), "42");
   EXPECT_EQ(m.module.countRing().sum(60), 0);
   EXPECT_EQ(m.module.rates().RateCps, 0);

@@ -1,0 +1,311 @@
+// The Halden4 program end to end: the real process driven through the link by a test acting
+// as the hub; a module's write-back crossing the real link to a hub in another process; and
+// the simulator, the real hub and the Halden4 program it starts.
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "modules/framework/assembly.h"
+#include "modules/framework/desktop_hub_link.h"
+#include "modules/framework/traffic_trace.h"
+#include "platform/link/link.h"
+#include "platform/qt_fd_watcher.h"
+#include "tests/modules/module_fakes.h"
+#include "tests/support/child_process.h"
+#include "tests/support/program.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using namespace module_testing;
+using platform::link::Link;
+using platform::link::Message;
+using testing_support::Program;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string hex(std::span<const std::uint8_t> bytes) {
+  // The trace's own format, so that expectations read like the trace.
+  const std::string line = modules::framework::traceLine("", "", 0, bytes, std::nullopt);
+  return line.substr(line.find(':', 2) + 1);
+}
+
+std::vector<std::uint8_t> textPayload(const std::string& t) {
+  std::vector<std::uint8_t> p(t.begin(), t.end());
+  p.push_back(0);
+  return p;
+}
+
+// The running processes of `exe` whose environment holds `entry`: the modules a hub started
+// for this test, which are not the test's children.
+std::vector<pid_t> processesOf(const fs::path& exe, const std::string& entry) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  const fs::path target = fs::canonical(exe, ec);
+  for (const auto& d : fs::directory_iterator("/proc", ec)) {
+    const std::string name = d.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (fs::read_symlink(d.path() / "exe", ec) != target || ec) continue;
+    std::ifstream environ(d.path() / "environ", std::ios::binary);
+    for (std::string var; std::getline(environ, var, '\0');)
+      if (var == entry) found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
+struct Received {
+  Clock::time_point at;
+  std::uint64_t dwData;
+  std::vector<std::uint8_t> payload;
+  bool isText(const std::string& t) const { return dwData == 3 && payload == textPayload(t); }
+};
+
+// Private folders for one test and the test's own end of the link.
+class Desktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& d : {run, home, bus}) fs::create_directories(d);
+    ::chmod(run.c_str(), 0700);
+    env = {{"HOME", home.string()},
+           {"XDG_RUNTIME_DIR", run.string()},
+           {"XDG_CONFIG_HOME", (home / "config").string()},
+           {"QT_QPA_PLATFORM", "offscreen"},
+           {"VANTOR_DIALOGS", "yes"},
+           {"VANTOR_MODULE_TRACE", "1"}};
+    ASSERT_TRUE(platform::link::prepareLinkDir(linkDir).ok());
+    link = std::make_unique<Link>(linkDir, watcher);
+  }
+
+  bool pumpUntil(const std::function<bool()>& done, int ms = 10000) {
+    for (auto end = Clock::now() + std::chrono::milliseconds(ms); !done() && Clock::now() < end;) watcher.runOnce(10);
+    return done();
+  }
+  void pumpFor(int ms) {
+    pumpUntil([] { return false; }, ms);
+  }
+  std::unique_ptr<Program> startHalden4(const std::vector<std::string>& args) {
+    return std::make_unique<Program>(fs::path(VANTOR_BIN_DIR) / "Halden4", args, env, tmp.path());
+  }
+
+  testing_support::TempDir tmp;
+  fs::path run = tmp.path() / "run", home = tmp.path() / "home", bus = tmp.path() / "bus";
+  fs::path linkDir = run / "vantor-usb";
+  std::map<std::string, std::string> env;
+  platform::PollFdWatcher watcher;
+  std::unique_ptr<Link> link;
+};
+
+// The test is the hub.
+class Halden4WithOutsideHub : public Desktop {
+ protected:
+  void SetUp() override {
+    Desktop::SetUp();
+    ASSERT_TRUE(link->registerWindow("TVantorUSB", "Vantor USB",
+                                     [this](const Message& m) -> std::int64_t {
+                                       got.push_back({Clock::now(), m.dwData, {m.payload.begin(), m.payload.end()}});
+                                       if (onMessage) onMessage(got.back());
+                                       return 0;
+                                     },
+                                     &hubWindow)
+                    .ok());
+  }
+  std::size_t bumps() const {
+    return std::count_if(got.begin(), got.end(), [](const Received& r) { return r.isText("bump!"); });
+  }
+  std::optional<std::int64_t> toModule(std::uint64_t dwData, std::span<const std::uint8_t> payload) {
+    auto module = link->find("TfrmHalden4", "Halden 4 #77 ");
+    std::int64_t result = -1;
+    if (!module || !link->send(*module, dwData, payload, hubWindow, &result).ok()) return std::nullopt;
+    return result;
+  }
+  std::optional<std::int64_t> count(int c, std::uint64_t dwData = 0) { return toModule(dwData, countPayload(c + 1)); }
+  // Counts every half second (the instrument keeps the link alive) until `done`.
+  bool countUntil(const std::function<bool()>& done, int ms = 10000) {
+    for (auto end = Clock::now() + std::chrono::milliseconds(ms); !done() && Clock::now() < end;) {
+      count(5);
+      pumpUntil(done, 500);
+    }
+    return done();
+  }
+
+  platform::link::WindowId hubWindow = 0;
+  std::vector<Received> got;
+  std::function<void(const Received&)> onMessage;
+};
+
+}  // namespace
+
+TEST_F(Halden4WithOutsideHub, BumpsUntilABlockArrivesThenProcessesCounts) {
+  auto module = startHalden4({"Halden", "4", "#77"});
+  ASSERT_TRUE(pumpUntil([&] { return link->find("TfrmHalden4", "Halden 4 #77 ").has_value(); })) << module->err();
+
+  // No counts: "bump!" at the first two ticks, and the third finds the signal lost.
+  ASSERT_TRUE(pumpUntil([&] { return bumps() == 2; })) << module->err();
+  pumpFor(2500);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got[0].isText("bump!") && got[1].isText("bump!"));
+  EXPECT_GE(got[1].at - got[0].at, std::chrono::milliseconds(500));  // one a second, not more often
+
+  // The first count only clears the lost signal; with counts coming, bumps come again, and
+  // the hub answers one with the block from inside the module's send.
+  EXPECT_EQ(count(10), 0);
+  const ConfigBlock block = halden4Block("77", "1600", 10000);
+  std::optional<std::int64_t> blockResult;
+  onMessage = [&](const Received& r) {
+    if (r.isText("bump!") && !blockResult) blockResult = toModule(1, block);
+  };
+  ASSERT_TRUE(countUntil([&] { return blockResult.has_value(); })) << module->err();
+  EXPECT_EQ(blockResult, 1);
+  const std::size_t bumpsBefore = bumps();
+  countUntil([] { return false; }, 2500);
+  EXPECT_EQ(bumps(), bumpsBefore);
+
+  // Counts are taken as seconds now; kinds by their low byte; no count, short blocks refused.
+  EXPECT_EQ(count(10), 1);
+  EXPECT_EQ(count(10, 256), 1);
+  EXPECT_EQ(count(10, 2), 0);
+  EXPECT_EQ(toModule(0, countPayload(0)), 0);
+  EXPECT_EQ(toModule(1, std::span(block).first(100)), 0);
+  EXPECT_EQ(toModule(3, textPayload("EXIT")), 1);  // a count-rate module keeps running
+  EXPECT_TRUE(module->running());
+
+  const std::string err = module->err();
+  EXPECT_NE(err.find("Halden4: in kind 1, 200 bytes -> 1:" + hex(block)), std::string::npos) << err;
+  EXPECT_NE(err.find("Halden4: in kind 0, 4 bytes -> 1: 0b 00 00 00"), std::string::npos) << err;
+  EXPECT_NE(err.find("dialog: Hal4 #77: HandleCopyDataArray error"), std::string::npos) << err;
+  // No write-back was asked for: the module sent nothing but "bump!".
+  EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](const Received& r) { return r.isText("bump!"); }));
+
+  module->terminate();
+  EXPECT_EQ(module->wait(10000), 0) << module->err();
+  EXPECT_FALSE(link->find("TfrmHalden4", "Halden 4 #77 "));
+}
+
+TEST_F(Halden4WithOutsideHub, QuitsAtOnceUnlessTheCaptionIsAHalden4s) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"Halden", "4EC", "#123"}}) {
+    auto module = startHalden4(args);
+    EXPECT_EQ(module->wait(10000), 0);
+    EXPECT_EQ(module->err().find("dialog:"), std::string::npos) << module->err();
+  }
+  EXPECT_FALSE(link->findClass("TfrmHalden4"));
+  EXPECT_TRUE(got.empty());
+}
+
+// The module in this process, with its window and calibration panel offscreen; the hub in a
+// child process records what crosses the link.
+TEST_F(Desktop, CalibrationWriteBackCrossesTheLinkWithTheBlockBytes) {
+  const ConfigBlock arrived = halden4Block("77", "1600", 10000);
+  const fs::path record = tmp.path() / "hub-record.txt";
+  testing_support::Signal ready;
+  testing_support::ChildProcess hub([&] {
+    platform::PollFdWatcher w;
+    Link l(linkDir, w);
+    platform::link::WindowId id = 0;
+    std::ofstream out(record);
+    bool blockSeen = false;
+    auto registered = l.registerWindow(
+        "TVantorUSB", "Vantor USB",
+        [&](const Message& m) -> std::int64_t {
+          out << m.dwData << hex(m.payload) << '\n' << std::flush;
+          if (m.dwData == 3 && std::string(m.payload.begin(), m.payload.end()) == std::string("bump!\0", 6))
+            if (auto module = l.find("TfrmHalden4", "Halden 4 #77 ")) l.send(*module, 1, arrived, id);
+          blockSeen = blockSeen || m.dwData == 1;
+          return 0;
+        },
+        &id);
+    if (!registered) return 2;
+    ready.raise();
+    for (auto end = Clock::now() + std::chrono::seconds(20); !blockSeen && Clock::now() < end;) w.runOnce(20);
+    return blockSeen ? 0 : 3;
+  });
+  ASSERT_TRUE(ready.wait());
+
+  platform::QtFdWatcher qtWatcher;
+  Link moduleLink(linkDir, qtWatcher);
+  modules::framework::DesktopHubLink hubLink(moduleLink);
+  auto profile = modules::countrate::halden4Profile("1.1.2.0");
+  FakeClock clock;
+  RecordingDialogs dialogs;
+  modules::framework::ModuleAssembly assembly(profile, hubLink, clock, dialogs);
+  auto& module = assembly.module();
+  ASSERT_TRUE(hubLink
+                  .open("TfrmHalden4", "Halden 4 #77 ",
+                        [&](const Message& m) { return module.WMCopyData(m.dwData, m.payload); })
+                  .ok());
+
+  module.Timer1Timer();  // "bump!", answered with the block inside the send
+  ASSERT_TRUE(module.configReceived());
+  EXPECT_EQ(module.applicationTitle(), "Hal4 #77");
+
+  module.setDisplayUnit(modules::framework::kMicroSvh);
+  module.instrument()->showPanel();
+  auto* panel = assembly.window().findChild<QDialog*>("frmCal");
+  ASSERT_NE(panel, nullptr);
+  panel->findChild<QLineEdit*>("edtDeadTime")->setText("3E-5");
+  panel->findChild<QCheckBox*>("chkUpdateDT")->setChecked(true);
+  panel->findChild<QDoubleSpinBox*>("numedtCalFactor")->setValue(1.15);
+  panel->findChild<QCheckBox*>("chkUpdateCalFactor")->setChecked(true);
+  QTest::mouseClick(panel->findChild<QPushButton*>("btnUpdate"), Qt::LeftButton);
+
+  EXPECT_EQ(hub.wait(), 0);
+  EXPECT_TRUE(dialogs.texts.isEmpty()) << dialogs.texts.join("; ").toStdString();
+  std::ifstream in(record);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ConfigBlock expected = arrived;
+  expected[21] = '0', expected[22] = '1', expected[23] = '1', expected[24] = '5';
+  expected[25] = 0x82, expected[26] = 0x35;  // 33333
+  expected[183] = 4;                          // µSv/h
+  EXPECT_EQ(lines, (std::vector<std::string>{"3" + hex(textPayload("bump!")), "3" + hex(textPayload("77")),
+                                             "1" + hex(expected)}));
+}
+
+// Simulator, hub and the Halden4 program the hub starts, as on a user's desktop.
+TEST_F(Desktop, HubStartsHalden4WhichTakesItsBlockAndProcessesCounts) {
+  Program simulator(fs::path(VANTOR_BIN_DIR) / "vantor-sim", {"--bus", bus.string(), "--second-ms", "250"}, env,
+                    tmp.path());
+  simulator.write("plug 1 77 cps=25");
+  ASSERT_TRUE(simulator.waitFor("ok plugged 77", 5000)) << simulator.err();
+  Program hub(fs::path(VANTOR_BIN_DIR) / "VantorUSB", {"--sim-bus", bus.string(), "--verbose"}, env, tmp.path());
+
+  ASSERT_TRUE(pumpUntil([&] { return link->find("TfrmHalden4", "Halden 4 #77 ").has_value(); }, 20000)) << hub.err();
+  // The module's trace goes to the standard error it inherited from the hub.
+  const std::string blockLine = "Halden4: in kind 1, 200 bytes -> 1: 01 37 37 00";
+  auto processed = [&] {
+    const std::string err = hub.err();
+    const auto at = err.find(blockLine);
+    if (at == std::string::npos) return 0;
+    int n = 0;
+    for (auto p = err.find("Halden4: in kind 0, 4 bytes -> 1:", at); p != std::string::npos;
+         p = err.find("Halden4: in kind 0, 4 bytes -> 1:", p + 1))
+      ++n;
+    return n;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return processed() >= 5; }, 20000)) << hub.err();
+  EXPECT_EQ(hub.err().find("no H4..."), std::string::npos);
+
+  // The hub's end tells the module, which goes on running until its user closes it.
+  hub.terminate();
+  EXPECT_EQ(hub.wait(10000), 0) << hub.err();
+  EXPECT_NE(hub.err().find("Halden4: in kind 3, 5 bytes -> 1: 45 58 49 54 00"), std::string::npos) << hub.err();
+  pumpFor(500);
+  auto module = link->find("TfrmHalden4", "Halden 4 #77 ");
+  ASSERT_TRUE(module);
+  // Closed the normal way, as its user would: the window, and its end of the link, go.
+  const auto started = processesOf(fs::path(VANTOR_BIN_DIR) / "Halden4", "XDG_RUNTIME_DIR=" + run.string());
+  ASSERT_EQ(started.size(), 1u);
+  ::kill(started.front(), SIGTERM);
+  EXPECT_TRUE(pumpUntil([&] { return !link->find("TfrmHalden4", "Halden 4 #77 "); }));
+  simulator.write("quit");
+  EXPECT_TRUE(simulator.waitFor("ok bye", 5000));
+}
