@@ -70,7 +70,9 @@ CalPanel::CalPanel(Calibration& calibration, const Names& names, QWidget* parent
   placed(new QLabel(QStringLiteral("Cal Factor (cps per mR/h)"), this), QStringLiteral("Label2"), 21, 103);
   numedtCalFactor_ = placed(new CalFactorEdit(this), QStringLiteral("numedtCalFactor"), 21, 122, 81, 21);
   numedtCalFactor_->setDecimals(2);
-  numedtCalFactor_->setRange(0.01, 99.99);
+  // From 0, not 0.01: an uncalibrated instrument's "0000" is shown as it is, not as 00.01;
+  // "Update Settings" still refuses anything below 0.01.
+  numedtCalFactor_->setRange(0, 99.99);
   numedtCalFactor_->setSingleStep(0.01);
   numedtCalFactor_->setButtonSymbols(QAbstractSpinBox::NoButtons);
   chkUpdateCalFactor_ = placed(new QCheckBox(QStringLiteral("Update"), this), QStringLiteral("chkUpdateCalFactor"),

@@ -189,6 +189,8 @@ TEST_F(Halden4Window, CalibrationPanelShowsBlockValuesAndHasAServiceChord) {
   EXPECT_TRUE(sn->isReadOnly());
   EXPECT_FALSE(updateSN->isVisibleTo(panel));
 
+  module().WMCopyData(1, halden4Block("77", "0000", 10000));
+  EXPECT_EQ(calFactor->text(), "00.00");  // uncalibrated, shown as it is
   // The chord only counts in the dead-time field, with exactly its modifiers.
   QTest::keyClick(sn, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   QTest::keyClick(deadTime, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
