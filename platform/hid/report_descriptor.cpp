@@ -230,7 +230,7 @@ class Parser {
     base.flags = flags;
     base.logicalMin = g_.logicalMin;
     base.logicalMax = g_.logicalMax;
-    // Without a physical range the logical one stands in, as the HID specification says.
+    // Without a physical range the logical one stands in, as HID 1.11 defines it.
     base.physicalMin = g_.physicalSet ? g_.physicalMin : g_.logicalMin;
     base.physicalMax = g_.physicalSet ? g_.physicalMax : g_.logicalMax;
     base.unit = g_.unit;
