@@ -2,60 +2,23 @@
 
 #include <cstdio>
 
+#include "platform/byte_codec.h"
+
 namespace platform::hid::simwire {
 namespace {
 
-class Writer {
- public:
-  explicit Writer(Type t) { out_.push_back(static_cast<std::uint8_t>(t)); }
-  Writer& u8(std::uint8_t v) { out_.push_back(v); return *this; }
-  Writer& u16(std::uint16_t v) { return le(v, 2); }
-  Writer& u32(std::uint32_t v) { return le(v, 4); }
-  Writer& bytes(std::span<const std::uint8_t> b) {
-    out_.insert(out_.end(), b.begin(), b.end());
-    return *this;
-  }
-  std::vector<std::uint8_t> take() { return std::move(out_); }
+using platform::LeReader;
+using platform::LeWriter;
 
- private:
-  Writer& le(std::uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  std::vector<std::uint8_t> out_;
-};
-
-class Reader {
- public:
-  explicit Reader(std::span<const std::uint8_t> b) : b_(b) {}
-  bool u8(std::uint8_t& v) { return le(v, 1); }
-  bool u16(std::uint16_t& v) { return le(v, 2); }
-  bool u32(std::uint32_t& v) { return le(v, 4); }
-  bool bytes(std::size_t n, std::vector<std::uint8_t>& out) {
-    if (b_.size() - pos_ < n) return false;
-    out.assign(b_.begin() + pos_, b_.begin() + pos_ + n);
-    pos_ += n;
-    return true;
-  }
-  bool rest(std::vector<std::uint8_t>& out) { return bytes(b_.size() - pos_, out); }
-  bool atEnd() const { return pos_ == b_.size(); }
-
- private:
-  template <class T>
-  bool le(T& v, std::size_t n) {
-    if (b_.size() - pos_ < n) return false;
-    std::uint64_t x = 0;
-    for (std::size_t i = 0; i < n; ++i) x |= std::uint64_t(b_[pos_ + i]) << (8 * i);
-    v = static_cast<T>(x);
-    pos_ += n;
-    return true;
-  }
-  std::span<const std::uint8_t> b_;
-  std::size_t pos_ = 1;  // past the type byte
-};
+// Every frame starts with its type byte.
+LeWriter writer(Type t) {
+  LeWriter w;
+  w.u8(static_cast<std::uint8_t>(t));
+  return w;
+}
 
 template <class Report>
-Frame withReport(Reader& r, Report f) {
+Frame withReport(LeReader& r, Report f) {
   if (!r.u32(f.seq) || !r.rest(f.report) || f.report.empty() || f.report.size() > kMaxReport) return Invalid{};
   return f;
 }
@@ -67,7 +30,7 @@ std::vector<std::uint8_t> encode(const Frame& frame) {
     std::vector<std::uint8_t> operator()(const Invalid&) { return {}; }
     std::vector<std::uint8_t> operator()(const Hello& h) {
       const std::string name = h.name.substr(0, 255);
-      return Writer(Type::Hello)
+      return writer(Type::Hello)
           .u16(h.vendor)
           .u16(h.product)
           .u16(static_cast<std::uint16_t>(name.size()))
@@ -76,20 +39,20 @@ std::vector<std::uint8_t> encode(const Frame& frame) {
           .bytes(h.descriptor)
           .take();
     }
-    std::vector<std::uint8_t> operator()(const Read& f) { return Writer(Type::Read).u32(f.seq).take(); }
-    std::vector<std::uint8_t> operator()(const Write& f) { return Writer(Type::Write).u32(f.seq).bytes(f.report).take(); }
+    std::vector<std::uint8_t> operator()(const Read& f) { return writer(Type::Read).u32(f.seq).take(); }
+    std::vector<std::uint8_t> operator()(const Write& f) { return writer(Type::Write).u32(f.seq).bytes(f.report).take(); }
     std::vector<std::uint8_t> operator()(const GetFeature& f) {
-      return Writer(Type::GetFeature).u32(f.seq).u8(f.reportId).u16(f.length).take();
+      return writer(Type::GetFeature).u32(f.seq).u8(f.reportId).u16(f.length).take();
     }
     std::vector<std::uint8_t> operator()(const SetFeature& f) {
-      return Writer(Type::SetFeature).u32(f.seq).bytes(f.report).take();
+      return writer(Type::SetFeature).u32(f.seq).bytes(f.report).take();
     }
-    std::vector<std::uint8_t> operator()(const Input& f) { return Writer(Type::Input).u32(f.seq).bytes(f.report).take(); }
+    std::vector<std::uint8_t> operator()(const Input& f) { return writer(Type::Input).u32(f.seq).bytes(f.report).take(); }
     std::vector<std::uint8_t> operator()(const Feature& f) {
-      return Writer(Type::Feature).u32(f.seq).bytes(f.report).take();
+      return writer(Type::Feature).u32(f.seq).bytes(f.report).take();
     }
     std::vector<std::uint8_t> operator()(const Done& f) {
-      return Writer(Type::Done).u32(f.seq).u32(static_cast<std::uint32_t>(f.result)).take();
+      return writer(Type::Done).u32(f.seq).u32(static_cast<std::uint32_t>(f.result)).take();
     }
   };
   return std::visit(Visitor{}, frame);
@@ -97,7 +60,7 @@ std::vector<std::uint8_t> encode(const Frame& frame) {
 
 Frame decode(std::span<const std::uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > kMaxFrame) return Invalid{};
-  Reader r(bytes);
+  LeReader r(bytes, 1);  // past the type byte
   switch (static_cast<Type>(bytes[0])) {
     case Type::Hello: {
       Hello h;

@@ -2,61 +2,20 @@
 
 #include <cstdio>
 
+#include "platform/byte_codec.h"
+
 namespace platform::link {
 namespace {
 
-class Writer {
- public:
-  explicit Writer(std::size_t reserve) { out_.reserve(reserve); }
-  void u16(std::uint16_t v) { le(v, 2); }
-  void u32(std::uint32_t v) { le(v, 4); }
-  void u64(std::uint64_t v) { le(v, 8); }
-  void bytes(const void* p, std::size_t n) {
-    auto* b = static_cast<const std::uint8_t*>(p);
-    out_.insert(out_.end(), b, b + n);
-  }
-  std::vector<std::uint8_t> take() { return std::move(out_); }
-
- private:
-  void le(std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  }
-  std::vector<std::uint8_t> out_;
-};
-
-class Reader {
- public:
-  explicit Reader(std::span<const std::uint8_t> b) : b_(b) {}
-  bool u16(std::uint16_t& v) { return le(v, 2); }
-  bool u32(std::uint32_t& v) { return le(v, 4); }
-  bool u64(std::uint64_t& v) { return le(v, 8); }
-  bool bytes(std::size_t n, std::span<const std::uint8_t>& out) {
-    if (b_.size() - pos_ < n) return false;
-    out = b_.subspan(pos_, n);
-    pos_ += n;
-    return true;
-  }
-  bool atEnd() const { return pos_ == b_.size(); }
-
- private:
-  template <typename T>
-  bool le(T& v, std::size_t n) {
-    if (b_.size() - pos_ < n) return false;
-    v = 0;
-    for (std::size_t i = 0; i < n; ++i) v |= static_cast<T>(static_cast<T>(b_[pos_ + i]) << (8 * i));
-    pos_ += n;
-    return true;
-  }
-  std::span<const std::uint8_t> b_;
-  std::size_t pos_ = 0;
-};
+using platform::LeReader;
+using platform::LeWriter;
 
 std::string asString(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
 
 }  // namespace
 
 std::vector<std::uint8_t> encodeHello(const Hello& h) {
-  Writer w(4 + 8 + 4 + h.windowClass.size() + h.caption.size());
+  LeWriter w(4 + 8 + 4 + h.windowClass.size() + h.caption.size());
   w.u32(static_cast<std::uint32_t>(FrameType::Hello));
   w.u64(h.windowId);
   w.u16(static_cast<std::uint16_t>(h.windowClass.size()));
@@ -68,7 +27,7 @@ std::vector<std::uint8_t> encodeHello(const Hello& h) {
 
 std::vector<std::uint8_t> encodeCopyData(std::uint64_t dwData, std::uint64_t sender,
                                          std::span<const std::uint8_t> payload) {
-  Writer w(kCopyDataHeader + payload.size());
+  LeWriter w(kCopyDataHeader + payload.size());
   w.u32(static_cast<std::uint32_t>(FrameType::CopyData));
   w.u64(dwData);
   w.u64(sender);
@@ -78,14 +37,14 @@ std::vector<std::uint8_t> encodeCopyData(std::uint64_t dwData, std::uint64_t sen
 }
 
 std::vector<std::uint8_t> encodeReply(std::int64_t result) {
-  Writer w(12);
+  LeWriter w(12);
   w.u32(static_cast<std::uint32_t>(FrameType::Reply));
   w.u64(static_cast<std::uint64_t>(result));
   return w.take();
 }
 
 Frame decode(std::span<const std::uint8_t> bytes) {
-  Reader r(bytes);
+  LeReader r(bytes);
   std::uint32_t type = 0;
   if (!r.u32(type)) return Invalid{};
   switch (static_cast<FrameType>(type)) {
