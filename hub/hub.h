@@ -111,8 +111,18 @@ class Hub {
   HubContext ctx_;
   platform::link::WindowId window_ = 0;
   std::vector<std::unique_ptr<Instrument>> instruments_;
-  // Removed instruments live on until no event handler of theirs can be on the stack.
+  // Removed instruments live on until no hub operation is under way: a device event or a
+  // module message handled inside a launch's pause or a nested send may remove an
+  // instrument that an outer operation (or its own event handler) still holds.
   std::vector<std::unique_ptr<Instrument>> retired_;
+  int depth_ = 0;
+  struct Busy {
+    explicit Busy(Hub& h) : hub(h) {
+      if (hub.depth_++ == 0) hub.retired_.clear();
+    }
+    ~Busy() { --hub.depth_; }
+    Hub& hub;
+  };
   std::array<std::string, kMaxDevices> serialTable_;
   std::array<int, kMaxDevices> lastStamp_{};
   std::string addressedSerial_;

@@ -8,6 +8,7 @@
 namespace hub {
 
 void Hub::createDeviceForms(int typeCode) {
+  Busy busy(*this);
   const auto module = moduleFor(typeCode);
   if (!module) {
     ctx_.dialogs.message(kTitle, "Device type not supported by this version of Vantor USB.");

@@ -56,6 +56,7 @@ void Hub::sendText(int n, const std::string& text) {
 }
 
 std::int64_t Hub::receive(const platform::link::Message& m) {
+  Busy busy(*this);
   switch (m.dwData & 0xFF) {
     case 0:
       if (!m.payload.empty() && m.payload[0] != 0)

@@ -11,7 +11,7 @@ namespace hub {
 
 void Hub::timerTick() {
   if (pollPaused) return;
-  retired_.clear();
+  Busy busy(*this);
   readInputReports();
   ++tickCount_;
   if (tickCount_ > 2 && !instruments_.empty()) {

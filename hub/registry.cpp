@@ -70,7 +70,7 @@ std::string Hub::serialOf(int n) const {
 }
 
 void Hub::identify(int, int, int, const std::string&) {
-  retired_.clear();
+  Busy busy(*this);
   // An interface that brings items the newest instrument still lacks is part of it.
   Instrument* inst = nullptr;
   bool isNew = true;
@@ -134,6 +134,7 @@ void Hub::afterDeviceChange(int columns) {
 }
 
 void Hub::remove(int, const std::string&, int handle) {
+  Busy busy(*this);
   if (ctx_.beep) ctx_.beep();
   for (int n = deviceCount() - 1; n >= 0; --n) {
     if (!instruments_[n]->usesInterface(handle)) continue;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,7 +46,12 @@ class LoopPump : public hub::EventPump {
     while (w_.runOnce(0) > 0) {
     }
   }
-  void sleep(int) override { processPending(); }
+  void sleep(int) override {
+    if (auto once = std::exchange(duringSleep, nullptr)) once();
+    processPending();
+  }
+  // Runs once inside the next pause: a device event or message arriving mid-operation.
+  std::function<void()> duringSleep;
 
  private:
   platform::PollFdWatcher& w_;

@@ -116,3 +116,25 @@ TEST_F(HubOnBus, FarewellTellsEveryInstrumentAndModuleOnce) {
   EXPECT_EQ(hub.deviceCount(), 0);
   EXPECT_FALSE(link->findClass("TVantorUSB"));
 }
+
+TEST_F(HubOnBus, InstrumentRemovedDuringAModuleLaunch) {
+  ASSERT_EQ(sim("plug 8 512"), "ok plugged 512");
+  hub::Hub& hub = startHub();
+  ASSERT_EQ(sim("plug 8 513"), "ok plugged 513");
+  ASSERT_TRUE(pumpUntil([&] { return hub.deviceCount() == 2; }));
+  second();
+  starter.starts.clear();
+  // "Reopen All Windows" pauses after each start to let messages run; the first instrument
+  // leaves during the first pause.
+  pump.duringSleep = [&] {
+    sim("unplug 512");
+    pumpUntil([&] { return hub.deviceCount() == 1; });
+  };
+  hub.refresh();
+  EXPECT_EQ(beeps, 1);
+  ASSERT_EQ(hub.deviceCount(), 1);
+  EXPECT_EQ(hub.serialOf(0), "513");
+  EXPECT_EQ(starter.starts.front(), "Zephor Zephor #512");
+  second();
+  EXPECT_EQ(hub.display.grid[0][8], "513");
+}
