@@ -17,6 +17,15 @@ class Dialogs {
   virtual void message(const QString& title, const QString& text, Icon icon = Icon::Information) = 0;
   // Yes/No question; true for Yes.
   virtual bool ask(const QString& title, const QString& text, Icon icon = Icon::Information) = 0;
+  // OK/Cancel question; true for OK. Where nobody distinguishes the two, it is a Yes/No one.
+  virtual bool confirm(const QString& title, const QString& text, Icon icon = Icon::Warning) {
+    return ask(title, text, icon);
+  }
+  // A message that does not wait for the user: the program goes on while it is shown. Where
+  // nothing can be shown without waiting, it is an ordinary message.
+  virtual void notify(const QString& title, const QString& text, Icon icon = Icon::Warning) {
+    message(title, text, icon);
+  }
 };
 
 // Answers without waiting and reports each dialog on standard error.

@@ -13,6 +13,8 @@ class MessageBoxDialogs final : public Dialogs {
   explicit MessageBoxDialogs(QWidget* parent = nullptr) : parent_(parent) {}
   void message(const QString& title, const QString& text, Icon icon) override;
   bool ask(const QString& title, const QString& text, Icon icon) override;
+  bool confirm(const QString& title, const QString& text, Icon icon) override;
+  void notify(const QString& title, const QString& text, Icon icon) override;
 
  private:
   QWidget* parent_;
