@@ -91,7 +91,7 @@ void HidAgent::arrived(std::size_t source, const DeviceEntry& e) {
   for (const auto& c : connected_)
     if (c.source == source && c.entry.path == e.path) return;  // listed and announced both
   connected_.push_back({e, source, 0});
-  if (events.onConnect) events.onConnect(connectedCount(), e.path);
+  if (auto handler = events.onConnect) handler(connectedCount(), e.path);
 }
 
 void HidAgent::left(std::size_t source, const std::string& path) {
@@ -110,7 +110,7 @@ void HidAgent::left(std::size_t source, const std::string& path) {
                     [&](const Connected& c) { return c.source == source && c.entry.path == path; });
   if (it == connected_.end()) return;
   connected_.erase(it);
-  if (events.onDisconnect) events.onDisconnect(connectedCount(), path);
+  if (auto handler = events.onDisconnect) handler(connectedCount(), path);
 }
 
 std::string HidAgent::connectedName(int i) const {
@@ -140,7 +140,7 @@ bool HidAgent::openAll() {
     }
     any = true;
     currentIntf_ = openCount() - 1;
-    if (events.onOpenIntf) events.onOpenIntf(static_cast<int>(i), currentIntf_, openCount(), path);
+    if (auto handler = events.onOpenIntf) handler(static_cast<int>(i), currentIntf_, openCount(), path);
   }
   return any;
 }
@@ -203,7 +203,7 @@ void HidAgent::closeOpen(std::size_t openIndex) {
   const std::string path = intf->path;
   const int handle = intf->handle;
   intf.reset();  // the device is closed before anyone hears of it
-  if (events.onIntfClosed) events.onIntfClosed(openCount(), path, handle);
+  if (auto handler = events.onIntfClosed) handler(openCount(), path, handle);
 }
 
 void HidAgent::closeGoneInterfaces() {
@@ -292,7 +292,7 @@ bool HidAgent::setCurrentVarScaleMode(int mode) { return mode == 1 && varSlot(cu
 bool HidAgent::setCurrentReport(int r) {
   if (!reportSlot(r)) return false;
   currentReport_ = r;
-  if (events.onRptSelection) events.onRptSelection(r);
+  if (auto handler = events.onRptSelection) handler(r);
   return true;
 }
 
@@ -368,7 +368,7 @@ bool HidAgent::readCurrentReport() {
     if (got < 0) continue;  // a report ID the descriptor never declared: nothing to decode it into
     decode(*reports_[got], std::span(buf).subspan(1));
     const int handle = intf->handle;
-    if (events.onRptArrival) events.onRptArrival(reports_[got]->indexInIntf, got);
+    if (auto handler = events.onRptArrival) handler(reports_[got]->indexInIntf, got);
     if (got == wanted) {
       last_ = {};
       return true;

@@ -56,7 +56,9 @@ class HidAgent {
   HidAgent& operator=(const HidAgent&) = delete;
 
   AgentSettings settings;
-  AgentEvents events;  // the caller may save a handler and install its own in its place
+  // The caller may save a handler and install its own in its place, even from inside a
+  // handler: each event runs a copy of the handler that was installed when it was raised.
+  AgentEvents events;
 
   // Lists the present interfaces of every source (onConnect for each) and watches for
   // changes. A source that cannot start is skipped; the first such failure is returned.
