@@ -24,6 +24,9 @@ framework::Profile halden4Profile(std::string fileVersion) {
   p.captionPrefix = "Halden 4 #";
   p.titleTag = "Hal4 #";
   p.fileVersion = std::move(fileVersion);
+  p.aboutClass = "TfrmAboutH4";
+  p.aboutCaption = "About Halden 4 Module";
+  p.moduleTitle = "Halden 4 Module";
   p.decodeCount = framework::decodeCountRateCount;
   p.makeInstrument = [](const framework::InstrumentContext& c) { return makeCalibration(c, {}); };
   return p;

@@ -10,6 +10,7 @@
 namespace modules::framework {
 
 class Module;
+class Preferences;
 
 // What a family's part is made with.
 struct InstrumentContext {
@@ -31,6 +32,8 @@ class Instrument {
   virtual void showPanel() = 0;
   // A kind-3 text from the hub (Windows-1252); the count-rate modules act on none.
   virtual void takeText(std::string_view text) { (void)text; }
+  // The family's keys of the preference file, added to (or taken from) the framework's.
+  virtual void adjustPreferences(Preferences& preferences) { (void)preferences; }
 };
 
 }  // namespace modules::framework

@@ -31,6 +31,11 @@ void MeterPanel::cmbRangeChange(int index) {
   edtScaleMaxChange(scaleMaxText_);
 }
 
+void MeterPanel::loadRangeIndex(int index) {
+  rangeIndex_ = index;
+  emit changed();
+}
+
 void MeterPanel::edtScaleMaxChange(const QString& text) {
   scaleMaxText_ = text.isEmpty() ? QStringLiteral("1") : text;
   if (text.isEmpty()) emit changed();  // the edit shows the "1"

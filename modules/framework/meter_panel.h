@@ -34,6 +34,8 @@ class MeterPanel : public QObject, public ModulePart {
   // User actions.
   void chkAutoRangeClick(bool checked);
   void cmbRangeChange(int index);
+  // The preferences at start: selects a range without applying it.
+  void loadRangeIndex(int index);
   void edtScaleMaxChange(const QString& text);
   void setAlarm(bool raised);
 

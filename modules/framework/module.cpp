@@ -114,7 +114,7 @@ void Module::Timer1Timer() {
       setLostSignal(true);
       ring_.clear();
       const QDateTime now = clock_.now();
-      for (auto& [stage, part] : parts_) part->lostSignalTick(now);
+      for (auto& [stage, part] : parts_) part->lostSignalTick(now, averagingIndex_ + 1);
       return;
     }
     // The hub answers "bump!" with the blocks inside this send, so configReceived_ and
@@ -172,6 +172,16 @@ void Module::setDisplayUnit(int unit) {
   cmbUnitsChange();
 }
 
+void Module::loadAveragingIndex(int index) {
+  averagingIndex_ = index;
+  emit selectorsChanged();
+}
+
+void Module::loadDisplayUnit(int unit) {
+  displayUnit_ = isUnit(unit) ? unit : -1;
+  emit selectorsChanged();
+}
+
 void Module::cmbUnitsChange() {
   for (auto& [stage, part] : parts_) part->displayUnitApplied(displayUnit_);
   if (displayUnit_ < 0) return;
@@ -189,6 +199,8 @@ QString Module::applicationTitle() const {
 }
 
 void Module::report(const QString& text) { dialogs_.message(applicationTitle(), text, platform::Dialogs::Icon::Warning); }
+
+void Module::notify(const QString& text) { dialogs_.notify(applicationTitle(), text, platform::Dialogs::Icon::Warning); }
 
 void Module::setLostSignal(bool lost) {
   if (lost == lostSignal_) return;

@@ -77,6 +77,9 @@ class Module : public QObject {
   void setDisplayUnit(int unit);
   int displayUnit() const { return displayUnit_; }
   void cmbUnitsChange();
+  // The preferences at start: select an entry without running the change handler.
+  void loadAveragingIndex(int index);
+  void loadDisplayUnit(int unit);
 
   // State.
   ConfigBlock& block() { return block_; }
@@ -98,6 +101,11 @@ class Module : public QObject {
 
   // A message box titled with the application title.
   void report(const QString& text);
+  // The same, without waiting for the user: processing goes on while it is shown.
+  void notify(const QString& text);
+
+  Clock& clock() const { return clock_; }
+  platform::Dialogs& dialogs() const { return dialogs_; }
 
  signals:
   void lostSignalChanged(bool lost);

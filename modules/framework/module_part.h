@@ -34,8 +34,12 @@ class ModulePart {
   // The last step of every count message that carried a count, before the configuration
   // block has arrived too (the chart's scrolling window).
   virtual void countMessageEnded(const QDateTime& now) { (void)now; }
-  // A watchdog tick while the signal is lost; the ring has just been zeroed.
-  virtual void lostSignalTick(const QDateTime& now) { (void)now; }
+  // A watchdog tick while the signal is lost; the ring has just been zeroed. `averagingTime`
+  // is N as selected (0 when none is).
+  virtual void lostSignalTick(const QDateTime& now, int averagingTime) {
+    (void)now;
+    (void)averagingTime;
+  }
   // The display unit was (re)applied; -1 when none is selected.
   virtual void displayUnitApplied(int unit) { (void)unit; }
   // A configuration block has been applied (the chart's two-line time labels).

@@ -24,7 +24,7 @@ class LogPart final : public ModulePart {
     if (throwOnSecond) throw std::runtime_error("threshold is not a number");
   }
   void countMessageEnded(const QDateTime&) override { log_.push_back(name_ + " ended"); }
-  void lostSignalTick(const QDateTime&) override { log_.push_back(name_ + " lost"); }
+  void lostSignalTick(const QDateTime&, int) override { log_.push_back(name_ + " lost"); }
   void displayUnitApplied(int unit) override { log_.push_back(name_ + " unit " + std::to_string(unit)); }
   void blockApplied() override { log_.push_back(name_ + " block"); }
   bool throwOnSecond = false;
