@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "modules/framework/alarm_sound.h"
 #include "modules/framework/assembly.h"
 #include "modules/framework/caption.h"
 #include "modules/framework/desktop_hub_link.h"
@@ -36,7 +37,14 @@ int runModule(const Profile& profile, const std::vector<std::string>& arguments)
   const bool trace = traceRequested();
   TracedHubLink tracedHub(hub, profile.programName);
   SystemClock clock;
-  ModuleAssembly assembly(profile, trace ? static_cast<HubLink&>(tracedHub) : hub, clock, *dialogs);
+  ModuleServices services;
+  std::filesystem::path configFolder;
+  // A folder that cannot be made leaves the preferences at their defaults; writing them at
+  // close then fails and says so.
+  (void)platform::configFolder(configFolder);
+  services.preferenceFile = configFolder / (profile.programName + ".ini");
+  services.helpFolders = {platform::programFolder(), platform::installedDataFolder()};
+  ModuleAssembly assembly(profile, trace ? static_cast<HubLink&>(tracedHub) : hub, clock, *dialogs, services);
   Module& module = assembly.module();
   ModuleWindow& window = assembly.window();
 
@@ -55,10 +63,24 @@ int runModule(const Profile& profile, const std::vector<std::string>& arguments)
   }
   window.setCaption(caption);
 
+  assembly.loadPreferences();
+
+  std::unique_ptr<WaveAlarmSound> sound;
+  std::error_code ec;
+  if (const auto wave = findAlarmWave(std::filesystem::current_path(ec), platform::installedDataFolder())) {
+    sound = std::make_unique<WaveAlarmSound>(*wave);
+    assembly.setSound(sound.get());
+  } else {
+    module.report(QString::fromLatin1(kNoAlarmWaveText));
+  }
+
   std::filesystem::path dataFolder;
   if (!platform::dataFolder(dataFolder))
     dialogs->message(module.applicationTitle(), QString::fromStdString(dataFolder.string() + "/"),
                      platform::Dialogs::Icon::Error);
+  // Also when it could not be made: each autosave then tries again, and says once that it
+  // fails, while the points and rows stay in memory.
+  assembly.setDataFolder(dataFolder);
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = window.frameGeometry();
@@ -71,6 +93,8 @@ int runModule(const Profile& profile, const std::vector<std::string>& arguments)
   QObject::connect(&watchdog, &QTimer::timeout, &module, &Module::Timer1Timer);
   watchdog.start(1000);
   platform::onTerminationSignal([&window] { window.close(); });
+  // Closing the main window ends the program, whatever notices or dialogs are still open.
+  QObject::connect(&window, &ModuleWindow::closing, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   return QApplication::exec();
 }
 

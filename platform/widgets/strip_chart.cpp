@@ -108,7 +108,7 @@ void StripChart::paintEvent(QPaintEvent*) {
   paintSeries(p, plot);
   p.setPen(Qt::black);
   p.setBrush(Qt::NoBrush);
-  p.drawRect(plot.adjusted(0, 0, -1, -1));
+  p.drawRect(plot.adjusted(0, 0, -1, -1));  // on the plot's outermost pixels
 }
 
 void StripChart::paintValueAxis(QPainter& p, const QRect& plot) {
@@ -120,7 +120,7 @@ void StripChart::paintValueAxis(QPainter& p, const QRect& plot) {
   const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step))), 0, 6);
   const QLocale locale;
   for (double v = std::ceil(from / step) * step; v <= to + step * 1e-9; v += step) {
-    const int y = plot.bottom() - static_cast<int>(std::lround((v - from) / (to - from) * (plot.height() - 1)));
+    const int y = plot.bottom() - 1 - static_cast<int>(std::lround((v - from) / (to - from) * (plot.height() - 3)));
     p.setPen(QColor(225, 225, 225));
     p.drawLine(plot.left() + 1, y, plot.right() - 1, y);
     p.setPen(palette().color(QPalette::WindowText));
@@ -164,7 +164,7 @@ void StripChart::paintTimeAxis(QPainter& p, const QRect& plot) {
   std::int64_t t = (local / step + (local % step > 0 ? 1 : 0)) * step - offset;
   const int lines = axes_.twoLineTimeLabels ? 2 : 1;
   for (; t <= to; t += step) {
-    const int x = plot.left() + static_cast<int>((t - from) * (plot.width() - 1) / span);
+    const int x = plot.left() + 1 + static_cast<int>((t - from) * (plot.width() - 3) / span);
     p.setPen(QColor(225, 225, 225));
     p.drawLine(x, plot.top() + 1, x, plot.bottom() - 1);
     p.setPen(palette().color(QPalette::WindowText));
@@ -177,27 +177,29 @@ void StripChart::paintTimeAxis(QPainter& p, const QRect& plot) {
 void StripChart::paintSeries(QPainter& p, const QRect& plot) {
   if (!series_ || series_->size() == 0) return;
   const StripChartSeries& s = *series_;
+  // Inside the frame: a value at the axis minimum lies just above the frame's bottom line.
+  const QRect inner = plot.adjusted(1, 1, -1, -1);
   const std::int64_t from = axes_.timeFrom;
   const std::int64_t to = axes_.timeTo > from ? axes_.timeTo : from + kSecond;
   const double vFrom = axes_.valueFrom;
   const double vTo = axes_.valueTo > vFrom ? axes_.valueTo : vFrom + 1;
-  const double top = plot.top(), bottom = plot.bottom();
+  const double top = inner.top(), bottom = inner.bottom();
   // Values far off the plot are held just outside it, where the clip hides them.
   auto yOf = [&](double v) {
     const double y = bottom - (v - vFrom) / (vTo - vFrom) * (bottom - top);
     return std::clamp(y, top - 2, bottom + 2);
   };
   auto xOf = [&](std::int64_t t) {
-    return plot.left() + static_cast<double>(t - from) * (plot.width() - 1) / static_cast<double>(to - from);
+    return inner.left() + static_cast<double>(t - from) * (inner.width() - 1) / static_cast<double>(to - from);
   };
 
   const std::int64_t n = s.size();
   const std::int64_t first = lowerBound(s, from, 0, n);
   const std::int64_t last = lowerBound(s, to + 1, first, n);  // one past the window
-  const std::vector<ChartColumn> columns = chartColumns(s, from, to, plot.width());
+  const std::vector<ChartColumn> columns = chartColumns(s, from, to, inner.width());
 
   QPolygonF line;
-  line.reserve(4 * plot.width() + 2);
+  line.reserve(4 * static_cast<qsizetype>(columns.size()) + 2);
   // Where the line from a point outside the window crosses the window's edge.
   auto edge = [&](std::int64_t outside, std::int64_t inside, std::int64_t at) {
     const double t0 = static_cast<double>(s.time(outside)), t1 = static_cast<double>(s.time(inside));
@@ -209,18 +211,18 @@ void StripChart::paintSeries(QPainter& p, const QRect& plot) {
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const ChartColumn& col = columns[c];
     if (col.count == 0) continue;
-    const double x = plot.left() + static_cast<double>(c);
+    const double x = inner.left() + static_cast<double>(c);
     line << QPointF(x, yOf(col.firstValue));
     if (col.count > 1) line << QPointF(x, yOf(col.high)) << QPointF(x, yOf(col.low)) << QPointF(x, yOf(col.lastValue));
   }
   if (last < n && last > 0) line << edge(last, last - 1, to);
 
   p.save();
-  p.setClipRect(plot.adjusted(1, 1, -1, -1));
+  p.setClipRect(inner);
   p.setPen(QPen(QColor(255, 0, 0), 1));
   if (line.size() > 1) p.drawPolyline(line);
   // Small dot markers, where points lie far enough apart to be told apart.
-  if ((last - first) * kMarkerSpacing <= plot.width()) {
+  if ((last - first) * kMarkerSpacing <= inner.width()) {
     p.setBrush(QColor(255, 0, 0));
     for (std::int64_t i = first; i < last; ++i) p.drawEllipse(QPointF(xOf(s.time(i)), yOf(s.value(i))), 1.5, 1.5);
   }

@@ -191,6 +191,114 @@ TEST_F(Halden4WithOutsideHub, BumpsUntilABlockArrivesThenProcessesCounts) {
   EXPECT_FALSE(link->find("TfrmHalden4", "Halden 4 #77 "));
 }
 
+namespace {
+
+// The records of a tab-delimited file with CR LF line ends, after its heading line.
+std::vector<std::vector<std::string>> records(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string text = all.str();
+  std::vector<std::vector<std::string>> out;
+  std::size_t at = text.find("\r\n");  // past the heading
+  while (at != std::string::npos && at + 2 < text.size()) {
+    const std::size_t end = text.find("\r\n", at + 2);
+    std::vector<std::string> fields;
+    std::stringstream line(text.substr(at + 2, end - at - 2));
+    for (std::string f; std::getline(line, f, '\t');) fields.push_back(f);
+    out.push_back(fields);
+    at = end;
+  }
+  return out;
+}
+
+std::vector<fs::path> filesStartingWith(const fs::path& folder, const std::string& prefix) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.path().filename().string().starts_with(prefix)) found.push_back(e.path());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// "1,200.0 cpm" to 1200.
+double leadingNumber(std::string text) {
+  std::erase(text, ',');
+  return std::stod(text);
+}
+
+}  // namespace
+
+// Preferences set up beforehand; every autosaved row and point matches the counts sent and
+// the rates they imply; the preference file written at close holds every key.
+TEST_F(Halden4WithOutsideHub, AutosavesWhatItWasSentAndWritesItsPreferencesAtClose) {
+  const fs::path ini = home / "config" / "vantor-usb" / "Halden4.ini";
+  fs::create_directories(ini.parent_path());
+  std::ofstream(ini) << "[Preferences]\nAveragingTime=0\nIntervalSec=2\nAutoSaveGridDatapoints=5\n"
+                        "AutoSaveChart=1\nAutoSaveChartMin=1\nGridOpt1=1\nGridOpt2=4\n";
+  auto module = startHalden4({"Halden", "4", "#77"});
+  ASSERT_TRUE(pumpUntil([&] { return link->find("TfrmHalden4", "Halden 4 #77 ").has_value(); })) << module->err();
+  std::optional<std::int64_t> blockResult;
+  onMessage = [&](const Received& r) {
+    if (r.isText("bump!") && !blockResult) blockResult = toModule(1, halden4Block("77", "1600"));
+  };
+  ASSERT_TRUE(countUntil([&] { return blockResult.has_value(); })) << module->err();
+
+  // N = 1 and a factor of 16 cps per mR/h: second i's rates follow from its count i alone.
+  // Paced, so that the autosaves fall into several clock seconds and get names of their own.
+  const int sent = 130;
+  for (int c = 1; c <= sent; ++c) {
+    ASSERT_EQ(count(c), 1) << c;
+    pumpFor(60);
+  }
+  module->terminate();
+  ASSERT_EQ(module->wait(10000), 0) << module->err();
+  EXPECT_EQ(module->err().find("dialog:"), std::string::npos) << module->err();
+
+  const fs::path data = home / "Documents" / "Vantor USB Data";
+  // Grid: a row every 2 seconds (counts of both, then cpm and µSv/h), saved from 5 rows on;
+  // a save whose name was taken in that clock second went out with the next one.
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& f : filesStartingWith(data, "Grid ")) {
+    const auto r = records(f);
+    EXPECT_GE(r.size(), 5u) << f;
+    rows.insert(rows.end(), r.begin(), r.end());
+  }
+  ASSERT_GE(rows.size(), 40u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const int second = static_cast<int>(2 * i + 2);
+    ASSERT_EQ(rows[i].size(), 4u) << i;
+    EXPECT_EQ(rows[i][1], std::to_string(second - 1 + second)) << i;
+    EXPECT_DOUBLE_EQ(leadingNumber(rows[i][2]), 60.0 * second) << i;
+    EXPECT_TRUE(rows[i][2].ends_with(" cpm"));
+    EXPECT_NEAR(leadingNumber(rows[i][3]), second / 16.0 * 10, 0.0501) << i;  // one decimal
+    EXPECT_TRUE(rows[i][3].ends_with(" \xB5Sv/h")) << rows[i][3];
+  }
+  // Chart: every second once, in order, saved from 60 points on.
+  std::vector<std::vector<std::string>> points;
+  for (const auto& f : filesStartingWith(data, "Chart ")) {
+    const auto r = records(f);
+    EXPECT_GE(r.size(), 60u) << f;
+    points.insert(points.end(), r.begin(), r.end());
+  }
+  ASSERT_GE(points.size(), 120u);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const double c = static_cast<double>(i + 1);
+    ASSERT_EQ(points[i].size(), 8u) << i;
+    const double expected[] = {c, c, 60 * c, c / 16 * 1000, c / 16, c / 16 * 10, 1};
+    for (int f = 0; f < 7; ++f) EXPECT_NEAR(std::stod(points[i][f + 1]), expected[f], 1e-9 * (1 + expected[f])) << i;
+  }
+
+  std::ifstream written(ini, std::ios::binary);
+  std::stringstream text;
+  text << written.rdbuf();
+  for (const char* key : {"AveragingTime=0", "Units=1", "AutoRange=1", "Range=0", "Alarm=0", "ScaleMax=100",
+                          "AlarmUnits=0", "Latch=0", "Scroll=0", "ScrollWidth=2", "GridOpt1=1", "GridOpt2=4",
+                          "IntervalSec=2", "AutoSaveGridDatapoints=5", "AutoSaveChartMin=1", "WriteToGrid=1",
+                          "AutoSaveChart=1", "AutoSaveGrid=1", "AudibleAlarm=1", "ShowGrid=1", "WindowState=0"})
+    EXPECT_NE(text.str().find(std::string(key) + "\r\n"), std::string::npos) << key << "\n" << text.str();
+}
+
 TEST_F(Halden4WithOutsideHub, QuitsAtOnceUnlessTheCaptionIsAHalden4s) {
   for (const auto& args : std::vector<std::vector<std::string>>{{}, {"Halden", "4EC", "#123"}}) {
     auto module = startHalden4(args);
