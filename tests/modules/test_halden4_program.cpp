@@ -24,6 +24,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 using namespace module_testing;
@@ -212,14 +213,6 @@ std::vector<std::vector<std::string>> records(const fs::path& file) {
   return out;
 }
 
-std::vector<fs::path> filesStartingWith(const fs::path& folder, const std::string& prefix) {
-  std::vector<fs::path> found;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec))
-    if (e.path().filename().string().starts_with(prefix)) found.push_back(e.path());
-  std::sort(found.begin(), found.end());
-  return found;
-}
 
 // "1,200.0 cpm" to 1200.
 double leadingNumber(std::string text) {
@@ -259,7 +252,7 @@ TEST_F(Halden4WithOutsideHub, AutosavesWhatItWasSentAndWritesItsPreferencesAtClo
   // Grid: a row every 2 seconds (counts of both, then cpm and µSv/h), saved from 5 rows on;
   // a save whose name was taken in that clock second went out with the next one.
   std::vector<std::vector<std::string>> rows;
-  for (const auto& f : filesStartingWith(data, "Grid ")) {
+  for (const auto& f : testing_support::filesStartingWith(data, "Grid ")) {
     const auto r = records(f);
     EXPECT_GE(r.size(), 5u) << f;
     rows.insert(rows.end(), r.begin(), r.end());
@@ -276,7 +269,7 @@ TEST_F(Halden4WithOutsideHub, AutosavesWhatItWasSentAndWritesItsPreferencesAtClo
   }
   // Chart: every second once, in order, saved from 60 points on.
   std::vector<std::vector<std::string>> points;
-  for (const auto& f : filesStartingWith(data, "Chart ")) {
+  for (const auto& f : testing_support::filesStartingWith(data, "Chart ")) {
     const auto r = records(f);
     EXPECT_GE(r.size(), 60u) << f;
     points.insert(points.end(), r.begin(), r.end());

@@ -16,6 +16,7 @@
 #include "modules/framework/save_dialog.h"
 #include "tests/modules/module_fakes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 using namespace module_testing;
@@ -23,23 +24,7 @@ using namespace modules::framework;
 
 namespace {
 
-std::string bytesOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string expected(const char* name) { return bytesOf(fs::path(VANTOR_TEST_DATA_DIR) / "modules" / name); }
-
-std::vector<fs::path> filesIn(const fs::path& folder, const std::string& prefix) {
-  std::vector<fs::path> found;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec))
-    if (e.path().filename().string().starts_with(prefix)) found.push_back(e.path());
-  std::sort(found.begin(), found.end());
-  return found;
-}
+std::string expected(const char* name) { return testing_support::fileBytes(fs::path(VANTOR_TEST_DATA_DIR) / "modules" / name); }
 
 std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
@@ -284,13 +269,13 @@ TEST_F(Recording, ChartAndGridFilesByteForByte) {
   for (int c : {3, 5, 8, 13, 2}) second(c);
   ASSERT_TRUE(chart.WriteChartFile(folder / "chart.txt").ok());
   ASSERT_TRUE(grid.WriteGridFile(folder / "grid.txt").ok());
-  EXPECT_EQ(bytesOf(folder / "chart.txt"), expected("chart_5_seconds.txt"));
-  EXPECT_EQ(bytesOf(folder / "grid.txt"), expected("grid_2_rows.txt"));
+  EXPECT_EQ(testing_support::fileBytes(folder / "chart.txt"), expected("chart_5_seconds.txt"));
+  EXPECT_EQ(testing_support::fileBytes(folder / "grid.txt"), expected("grid_2_rows.txt"));
 
   // A grid with no rows: the headings and one line of three tabs.
   grid.btnClearGridClick();
   ASSERT_TRUE(grid.WriteGridFile(folder / "grid.txt").ok());  // replaces the earlier file
-  EXPECT_EQ(bytesOf(folder / "grid.txt"), "Date/Time\tCounts\tVal 1\tVal 2\r\n\t\t\t\r\n");
+  EXPECT_EQ(testing_support::fileBytes(folder / "grid.txt"), "Date/Time\tCounts\tVal 1\tVal 2\r\n\t\t\t\r\n");
 }
 
 TEST_F(Recording, SavingThroughTheDialogReportsAFailure) {
@@ -299,11 +284,11 @@ TEST_F(Recording, SavingThroughTheDialogReportsAFailure) {
   chart.SaveChart1Click(dialog);  // Cancel
   grid.SaveGrid1Click(dialog);
   EXPECT_EQ(dialog.proposals, (QStringList{"Chart", "Grid"}));
-  EXPECT_TRUE(filesIn(folder, "").empty());
+  EXPECT_TRUE(testing_support::filesStartingWith(folder, "").empty());
 
   dialog.answer = folder / "mine.txt";
   chart.SaveChart1Click(dialog);
-  EXPECT_EQ(lines(bytesOf(folder / "mine.txt")), 2u);
+  EXPECT_EQ(lines(testing_support::fileBytes(folder / "mine.txt")), 2u);
   EXPECT_TRUE(dialogs.texts.isEmpty());
 
   dialog.answer = folder / "missing" / "mine.txt";
@@ -338,12 +323,12 @@ TEST_F(Recording, AutosaveThresholds) {
     settings.AutoSaveGridDatapoints = c.threshold;
     settings.IntervalSec = 1;
     seconds(c.seconds, 2);
-    const auto files = filesIn(out.path(), c.chart ? "Chart " : "Grid ");
+    const auto files = testing_support::filesStartingWith(out.path(), c.chart ? "Chart " : "Grid ");
     EXPECT_EQ(files.size(), c.files) << c.chart << " " << c.threshold;
     if (c.chart) {
       EXPECT_EQ(chart.points().size(), c.left) << c.threshold;
       if (!files.empty()) {
-        EXPECT_EQ(lines(bytesOf(files.front())), 1 + std::max<std::size_t>(60 * c.threshold, 1));
+        EXPECT_EQ(lines(testing_support::fileBytes(files.front())), 1 + std::max<std::size_t>(60 * c.threshold, 1));
       }
     } else {
       EXPECT_EQ(grid.rows().size() - 1 - (grid.rows().back()[0].isEmpty() ? 1 : 0), static_cast<std::size_t>(c.left));
@@ -357,9 +342,9 @@ TEST_F(Recording, AutosaveThresholds) {
   settings.AutoSaveGridDatapoints = 0;
   settings.IntervalSec = 60;
   seconds(2, 1);
-  const auto files = filesIn(out.path(), "Grid ");
+  const auto files = testing_support::filesStartingWith(out.path(), "Grid ");
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(bytesOf(files[0]), "Date/Time\tCounts\tVal 1\tVal 2\r\n\t\t\t\r\n");
+  EXPECT_EQ(testing_support::fileBytes(files[0]), "Date/Time\tCounts\tVal 1\tVal 2\r\n\t\t\t\r\n");
   EXPECT_EQ(files[1].filename(), automaticName("Grid ", clock.time).toStdString());
   EXPECT_TRUE(dialogs.texts.isEmpty());
 }
@@ -383,11 +368,11 @@ TEST_F(Recording, AFailingAutosaveKeepsEverythingAndNotifiesOnceUntilASaveSuccee
   second(1);
   EXPECT_EQ(chart.points().size(), 0);
   EXPECT_TRUE(grid.rows()[1][0].isEmpty());
-  const auto charts = filesIn(missing, "Chart "), grids = filesIn(missing, "Grid ");
+  const auto charts = testing_support::filesStartingWith(missing, "Chart "), grids = testing_support::filesStartingWith(missing, "Grid ");
   ASSERT_EQ(charts.size(), 1u);
   ASSERT_EQ(grids.size(), 1u);
-  EXPECT_EQ(lines(bytesOf(charts[0])), 1 + 66u);
-  EXPECT_EQ(lines(bytesOf(grids[0])), 1 + 66u);
+  EXPECT_EQ(lines(testing_support::fileBytes(charts[0])), 1 + 66u);
+  EXPECT_EQ(lines(testing_support::fileBytes(grids[0])), 1 + 66u);
 
   // A new run of failures brings a new notice.
   fs::remove_all(missing);
@@ -406,12 +391,12 @@ TEST_F(Recording, AnAutomaticNameAlreadyTakenWaitsForTheNextSecond) {
     other << "another module's grid";
   }
   second(4);
-  EXPECT_EQ(bytesOf(folder / automaticName("Grid ", next).toStdString()), "another module's grid");
+  EXPECT_EQ(testing_support::fileBytes(folder / automaticName("Grid ", next).toStdString()), "another module's grid");
   EXPECT_EQ(grid.rows().size(), 2u);
   EXPECT_FALSE(grid.rows()[1][0].isEmpty());
   second(5);
   EXPECT_TRUE(grid.rows()[1][0].isEmpty());
-  EXPECT_EQ(lines(bytesOf(folder / automaticName("Grid ", clock.time).toStdString())), 3u);
+  EXPECT_EQ(lines(testing_support::fileBytes(folder / automaticName("Grid ", clock.time).toStdString())), 3u);
   EXPECT_TRUE(dialogs.texts.isEmpty());
 }
 

@@ -26,6 +26,7 @@
 #include "platform/widgets/strip_chart.h"
 #include "tests/modules/module_fakes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 using namespace module_testing;
@@ -34,12 +35,6 @@ using platform::widgets::Meter120;
 
 namespace {
 
-std::string bytesOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class FakeSaveDialog final : public SaveDialog {
  public:
@@ -95,7 +90,7 @@ class Halden4Recording : public ::testing::Test {
     module().WMCopyData(0, countPayload(c + 1));
   }
   bool shown(const char* name) { return find<QWidget>(name)->isVisibleTo(&window()); }
-  QString preferences() { return QString::fromLatin1(bytesOf(preferenceFile)); }
+  QString preferences() { return QString::fromLatin1(testing_support::fileBytes(preferenceFile)); }
 
   testing_support::TempDir dir;
   fs::path preferenceFile = dir.path() / "config" / "Halden4.ini";
@@ -144,7 +139,7 @@ TEST_F(Halden4Recording, AFirstStartWithoutAPreferenceFileShowsEveryDefaultAndWr
     EXPECT_TRUE(find<QAction>(name)->isEnabled()) << name;
 
   window().close();
-  EXPECT_EQ(bytesOf(preferenceFile), kDefaults);
+  EXPECT_EQ(testing_support::fileBytes(preferenceFile), kDefaults);
   EXPECT_TRUE(dialogs.texts.isEmpty());
 }
 
@@ -333,7 +328,7 @@ TEST_F(Halden4Recording, GridChartAndAlarmControls) {
   EXPECT_EQ(chart->axes().valueTitle, "cpm");
   saveDialog.answer = dir.path() / "saved.txt";
   find<QAction>("SaveChart1")->trigger();
-  const std::string saved = bytesOf(dir.path() / "saved.txt");
+  const std::string saved = testing_support::fileBytes(dir.path() / "saved.txt");
   EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 4);
   QTest::mouseClick(find<QPushButton>("btnClearChart"), Qt::LeftButton);
   EXPECT_EQ(dialogs.titles.back(), "Warning");

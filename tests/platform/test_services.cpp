@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/termination.h"
 #include "tests/support/child_process.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -27,12 +28,6 @@ using testing_support::TempDir;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 }  // namespace
 
@@ -88,9 +83,9 @@ TEST(StartDetached, PassesArgumentsBytesAndFolder) {
 
   // A serial number in Windows-1252 (0xB5) must arrive as the same byte.
   ASSERT_TRUE(startDetached(script, "\"Nimbrel 200 #7\xB5\" x", work).ok());
-  for (int i = 0; i < 200 && readFile(out).find('\n', readFile(out).find('\n') + 1) == std::string::npos; ++i)
+  for (int i = 0; i < 200 && testing_support::fileBytes(out).find('\n', testing_support::fileBytes(out).find('\n') + 1) == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(readFile(out), work.string() + "\n[Nimbrel 200 #7\xB5][x]\n");
+  EXPECT_EQ(testing_support::fileBytes(out), work.string() + "\n[Nimbrel 200 #7\xB5][x]\n");
 
   Status missing = startDetached(tmp.path() / "Nothing", "a");
   EXPECT_EQ(missing.fault, Fault::NotFound);

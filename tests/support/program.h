@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace testing_support {
 
 class Program {
@@ -69,8 +71,8 @@ class Program {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return done_ ? code_ : -1;
   }
-  std::string out() const { return slurp(out_); }
-  std::string err() const { return slurp(err_); }
+  std::string out() const { return fileBytes(out_); }
+  std::string err() const { return fileBytes(err_); }
   // Waits until standard output or error holds `text`.
   bool waitFor(const std::string& text, int timeoutMs, bool inStderr = false) {
     for (int waited = 0; waited < timeoutMs; waited += 10) {
@@ -85,12 +87,7 @@ class Program {
     done_ = true;
     code_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   }
-  static std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+
 
   pid_t pid_ = -1;
   int stdin_ = -1;
