@@ -14,11 +14,9 @@ void Display::setCaption(std::string text) {
   notify(Part::Caption);
 }
 
-void Display::setCell(int column, int row, std::string text) {
-  if (column < 0 || row < 0 || row >= kGridRows) return;
-  if (column >= static_cast<int>(grid.size())) grid.resize(column + 1);
-  grid[column][row] = std::move(text);
-  notify(Part::Grid, column);
+std::array<std::string, Display::kGridRows>& Display::column(int index) {
+  if (index >= static_cast<int>(grid.size())) grid.resize(index + 1);
+  return grid[index];
 }
 
 void Display::resetGrid(int columns) {

@@ -33,7 +33,9 @@ struct Display {
 
   void appendLog(std::string line);
   void setCaption(std::string text);
-  void setCell(int column, int row, std::string text);
+  // The cells of a column, which is added when missing; notify(Part::Grid, column) after
+  // writing them, once for all.
+  std::array<std::string, kGridRows>& column(int index);
   // Empties every cell and sets the number of columns.
   void resetGrid(int columns);
   void notify(Part p, int column = -1) {

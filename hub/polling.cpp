@@ -42,12 +42,16 @@ void Hub::decodeReading(int n, Instrument& inst) {
   const int type = inst.typeCode();
   const Family family = familyOf(type);
   auto v = [&](Item item) { return std::to_string(inst.value(item)); };
-  auto cell = [&](int row, std::string text) { display.setCell(n, row, std::move(text)); };
+  // Written in one go and shown once, before anything is relayed: a module's answer to
+  // the relay may reshape the grid.
+  auto& cells = display.column(n);
+  auto cell = [&](int row, std::string text) { cells[row] = std::move(text); };
   auto identity = [&](std::string typeText) {
     serialTable_[n] = serialOf(n);
     cell(8, serialTable_[n]);
     cell(9, std::to_string(n));
     cell(10, std::move(typeText));
+    display.notify(Display::Part::Grid, n);
   };
 
   switch (family) {

@@ -53,6 +53,13 @@ int rawConnect(const fs::path& path) {
   return fd;
 }
 
+// The hub's window, answering each message with the number of messages it has handled.
+void registerCountingHub(Link& link, int& calls) {
+  ASSERT_TRUE(
+      link.registerWindow("TVantorUSB", "Vantor USB", [&calls](const Message&) -> std::int64_t { return ++calls; }, nullptr)
+          .ok());
+}
+
 class LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -291,9 +298,7 @@ TEST_F(LinkTest, MalformedFramesCloseTheConnectionOnly) {
   PollFdWatcher w;
   Link link(dir, w);
   int calls = 0;
-  ASSERT_TRUE(link.registerWindow("TVantorUSB", "Vantor USB", [&](const Message&) -> std::int64_t { return ++calls; },
-                                  nullptr)
-                  .ok());
+  registerCountingHub(link, calls);
   const auto endpoint = dir / endpointName("TVantorUSB", "Vantor USB");
 
   std::vector<std::uint8_t> lying = encodeCopyData(3, 0, bytesOf("0123456789"));
@@ -332,9 +337,7 @@ TEST_F(LinkTest, OversizedPayloadFailsClearly) {
   PollFdWatcher w;
   Link link(dir, w);
   int calls = 0;
-  ASSERT_TRUE(link.registerWindow("TVantorUSB", "Vantor USB", [&](const Message&) -> std::int64_t { return ++calls; },
-                                  nullptr)
-                  .ok());
+  registerCountingHub(link, calls);
   auto hub = link.findClass("TVantorUSB");
   ASSERT_TRUE(hub);
   std::vector<std::uint8_t> big(kMaxPayload + 1);
