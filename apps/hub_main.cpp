@@ -20,7 +20,6 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Vantor USB");
-  QApplication::setApplicationDisplayName("Vantor USB");
 #ifdef VANTOR_FILE_VERSION
   QApplication::setApplicationVersion(VANTOR_FILE_VERSION);
 #endif

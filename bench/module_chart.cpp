@@ -1,11 +1,16 @@
-// A Halden 4 module holding a week of one-second points in its seven chart series, filled
-// through the module's own per-second processing (grid, chart, alarm, meter): the memory of
-// the chart data, the repaint of the chart at 1000 pixels wide after an hour and after a
-// week, and the processing time of one second with a week behind it. Prints its figures and
-// whether each meets its goal (64 MB, 10 ms, 0.5 ms).
+// A Halden 4 module holding a week of one-second points in its seven chart series and a week
+// of one-second grid rows, filled through the module's own per-second processing (grid,
+// chart, alarm, meter): the memory of the chart data and of the grid (its rows, and the
+// grid view's own share), the repaint of the chart at 1000 pixels wide after an hour and
+// after a week, the repaint of the grid at its design size, and the processing time of one
+// second with a week behind it. Prints its figures and whether each meets its goal (64 MB
+// each, 10 ms, 0.5 ms).
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
+#include <QTableView>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -75,6 +80,7 @@ struct Halden4 {
     module.attach(Stage::Alarm, alarm);
     module.attach(Stage::Meter, meter);
     settings.AutoSaveGrid = false;  // a week in memory, as with autosave off
+    settings.IntervalSec = 1;       // a grid row every second
     alarm.chkAlarmClick(true);
     alarm.setThreshold("100000");
     modules::framework::ConfigBlock block{};
@@ -120,6 +126,39 @@ double repaintMilliseconds(const ChartRecorder& chart) {
   return percentile(times, 0.5);
 }
 
+// The grid as the module window shows it: grdData in its area of the bottom panel.
+struct GridWidget {
+  explicit GridWidget(GridRecorder& grid) {
+    view.setModel(&grid);
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setDefaultSectionSize(18);
+    const int widths[] = {140, 80, 80, 80};
+    for (int c = 0; c < GridRecorder::kColumns; ++c) view.setColumnWidth(c, widths[c]);
+    view.resize(408, 180);
+  }
+  QTableView view;
+};
+
+// The median of repainting the grid at its design size: at its end, then at places all over
+// the week as a user dragging the scroll bar sees them.
+std::pair<double, double> gridRepaintMilliseconds(QTableView& view) {
+  QImage image(view.size(), QImage::Format_RGB32);
+  QScrollBar* bar = view.verticalScrollBar();
+  std::vector<double> atEnd, scrolled;
+  std::mt19937 random(3);
+  for (int i = 0; i < 31; ++i) {
+    bar->setValue(bar->maximum());
+    auto start = Steady::now();
+    view.render(&image);
+    atEnd.push_back(milliseconds(Steady::now() - start));
+    start = Steady::now();
+    bar->setValue(std::uniform_int_distribution<int>(0, bar->maximum())(random));
+    view.render(&image);
+    scrolled.push_back(milliseconds(Steady::now() - start));
+  }
+  return {percentile(atEnd, 0.5), percentile(scrolled, 0.5)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,6 +197,21 @@ int main(int argc, char** argv) {
   }
   const double scrollRepaint = repaintMilliseconds(m->chart);
 
+  // The grid: its rows, then the view that shows them, laid out over the whole week.
+  const long long gridRows = m->grid.rowCount();
+  const double gridMegabytes = static_cast<double>(m->grid.memoryBytes()) / (1024.0 * 1024.0);
+  const double residentBeforeView = residentMegabytes();
+  GridWidget gridWidget(m->grid);
+  const auto [gridEndRepaint, gridScrollRepaint] = gridRepaintMilliseconds(gridWidget.view);
+  const double viewMegabytes = residentMegabytes() - residentBeforeView;
+  std::vector<double> withView;
+  for (int s = 0; s < 2000; ++s) {
+    const int c = counts(random);
+    const auto start = Steady::now();
+    m->second(c);
+    withView.push_back(milliseconds(Steady::now() - start));
+  }
+
   const double perSecondMedian = percentile(perSecond, 0.5);
   const double perSecond99 = percentile(perSecond, 0.99);
   auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
@@ -168,8 +222,13 @@ int main(int argc, char** argv) {
   std::printf("per-second processing with a week behind it: median %.4f ms, 99th percentile %.4f ms; "
               "scrolling over the week: median %.4f ms\n",
               perSecondMedian, perSecond99, percentile(scrolling, 0.5));
-  std::printf("goals: memory under 64 MB %s, repaint under 10 ms %s, per second under 0.5 ms %s\n",
-              verdict(chartMegabytes < 64), verdict(std::max({hourRepaint, weekRepaint, scrollRepaint}) < 10),
+  std::printf("grid: %lld rows, %.1f MB held, the view %.1f MB more; repaint at 408 x 180 px: at the end %.2f ms, "
+              "scrolled anywhere %.2f ms; per second with the view attached: median %.4f ms\n",
+              gridRows, gridMegabytes, viewMegabytes, gridEndRepaint, gridScrollRepaint, percentile(withView, 0.5));
+  std::printf("goals: chart memory under 64 MB %s, grid memory under 64 MB %s, repaint under 10 ms %s, "
+              "per second under 0.5 ms %s\n",
+              verdict(chartMegabytes < 64), verdict(gridMegabytes + viewMegabytes < 64),
+              verdict(std::max({hourRepaint, weekRepaint, scrollRepaint, gridEndRepaint, gridScrollRepaint}) < 10),
               verdict(perSecond99 < 0.5));
   return 0;
 }

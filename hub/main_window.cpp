@@ -18,10 +18,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "hub/hub.h"
 #include "platform/encoding.h"
@@ -154,6 +156,9 @@ bool AboutBox::eventFilter(QObject* watched, QEvent* e) {
 MainWindow::MainWindow(Hub& hub) : hub_(hub) {
   setObjectName("VantorUSB");
   setWindowTitle("Vantor USB");
+  // The application title, where a desktop shows a short name without touching the caption
+  // (no application display name: Qt would append it to every caption on X11).
+  setWindowIconText("Vantor USB");
   QFont f("MS Sans Serif");
   f.setPixelSize(11);
   setFont(f);
@@ -175,27 +180,36 @@ void MainWindow::buildControls() {
   auto* central = new QWidget(this);
   auto* grid = new QGridLayout(central);
 
-  auto* rowLabels = new QVBoxLayout;
+  // The row captions sit beside their rows wherever the layout puts the grid: they are
+  // placed from the grid's own row positions (alignRowLabels).
+  rowLabels_ = new QWidget(central);
+  rowLabels_->setObjectName("pnlRowLabels");
   const char* names[] = {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8", "Label9", "Label12"};
   const char* texts[] = {"cps a", "cps b", "ADC a", "ADC b", "ADC d", "Status", "Cycle", "Time", "SN", "Device #"};
+  int labelWidth = 0;
   for (int i = 0; i < 10; ++i) {
-    auto* l = label(central, names[i], texts[i]);
-    l->setFixedHeight(18);
-    rowLabels->addWidget(l);
+    auto* l = label(rowLabels_, names[i], texts[i]);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    labelWidth = std::max(labelWidth, l->sizeHint().width());
+    rowCaptions_.push_back(l);
   }
-  rowLabels->addSpacing(18);  // row 10 has no caption
-  rowLabels->addStretch();
-  grid->addLayout(rowLabels, 0, 0);
+  rowLabels_->setFixedWidth(labelWidth + 4);
+  rowLabels_->installEventFilter(this);
+  grid->addWidget(rowLabels_, 0, 0);
 
   grid_ = new QTableWidget(Display::kGridRows, 7, central);
   grid_->setObjectName("grdResults");
   grid_->horizontalHeader()->hide();
   grid_->verticalHeader()->hide();
   grid_->horizontalHeader()->setDefaultSectionSize(100);
+  grid_->verticalHeader()->setMinimumSectionSize(1);
   grid_->verticalHeader()->setDefaultSectionSize(18);
+  grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->setFixedHeight(18 * Display::kGridRows + 4);
-  grid->addWidget(grid_, 0, 1, 1, 3);
+  grid_->installEventFilter(this);
+  fitGridHeight();
+  grid->addWidget(grid_, 0, 1, 1, 3, Qt::AlignTop);
 
   auto* refresh = button(central, "btnRefresh", "btnRefresh");
   refresh->setFixedSize(100, 40);
@@ -313,6 +327,34 @@ void MainWindow::startRunning() {
 
 void MainWindow::toggleVisible() { setVisible(!isVisible()); }
 
+void MainWindow::fitGridHeight() {
+  // Every row shows, and the horizontal scroll bar, when the columns need one, goes below
+  // the last row instead of over it. The height does not change the width, so this settles.
+  const int frame = 2 * grid_->frameWidth();
+  const bool bar = grid_->horizontalHeader()->length() > grid_->width() - frame;
+  const int height =
+      frame + grid_->verticalHeader()->length() + (bar ? grid_->horizontalScrollBar()->sizeHint().height() : 0);
+  if (grid_->height() != height || grid_->minimumHeight() != height) grid_->setFixedHeight(height);
+}
+
+void MainWindow::alignRowLabels() {
+  for (int r = 0; r < static_cast<int>(rowCaptions_.size()); ++r) {
+    const QPoint rowTop = grid_->viewport()->mapTo(centralWidget(), QPoint(0, grid_->rowViewportPosition(r)));
+    const QPoint at = rowLabels_->mapFrom(centralWidget(), rowTop);
+    rowCaptions_[static_cast<std::size_t>(r)]->setGeometry(0, at.y(), rowLabels_->width(), grid_->rowHeight(r));
+  }
+  rowLabels_->setMinimumHeight(grid_->height());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+  const auto type = e->type();
+  if ((watched == grid_ || watched == rowLabels_) && (type == QEvent::Resize || type == QEvent::Move)) {
+    if (watched == grid_) fitGridHeight();
+    alignRowLabels();
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
 void MainWindow::exitProgram() {
   if (exiting_) return;
   exiting_ = true;
@@ -346,7 +388,10 @@ void MainWindow::refreshPart(int part, int column) {
       if (!d.log.empty()) log_->appendPlainText(platform::fromCp1252(d.log.back()));
       break;
     case Display::Part::Grid: {
-      if (grid_->columnCount() != static_cast<int>(d.grid.size())) grid_->setColumnCount(static_cast<int>(d.grid.size()));
+      if (grid_->columnCount() != static_cast<int>(d.grid.size())) {
+        grid_->setColumnCount(static_cast<int>(d.grid.size()));
+        fitGridHeight();
+      }
       const int first = column < 0 ? 0 : column;
       const int last = column < 0 ? static_cast<int>(d.grid.size()) - 1 : column;
       for (int c = first; c <= last && c < static_cast<int>(d.grid.size()); ++c)

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QSystemTrayIcon>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -52,14 +53,19 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void buildControls();
   void buildMenus();
   void refreshPart(int part, int column);
+  void fitGridHeight();
+  void alignRowLabels();
 
   Hub& hub_;
   QTableWidget* grid_ = nullptr;
+  QWidget* rowLabels_ = nullptr;
+  std::vector<QLabel*> rowCaptions_;
   QPlainTextEdit* devices_ = nullptr;
   QPlainTextEdit* log_ = nullptr;
   QComboBox* devNum_ = nullptr;

@@ -13,6 +13,10 @@ namespace {
 constexpr double kCalFactorMin = 0.01;
 constexpr double kCalFactorMax = 99.99;
 
+constexpr const char* kUncalibratedText =
+    "This instrument is not calibrated (its calibration factor is 0): it shows counts, cps and cpm, "
+    "but no exposure or dose rate until a calibration factor is set in the Cal Panel.";
+
 }  // namespace
 
 Calibration::Calibration(framework::Module& module) : module_(module) {}
@@ -44,15 +48,18 @@ void Calibration::applyBlock() {
   calFactor_ = *hundredths / 100.0;
   fields_.calFactor = calFactor_;
   emit fieldsChanged();
+  // Blocks keep arriving (every module's "bump!" brings them): say it once, and without
+  // waiting, so that the counts go on being processed while the notice is up.
+  if (calFactor_ == 0 && !toldUncalibrated_) {
+    toldUncalibrated_ = true;
+    module_.notify(QString::fromLatin1(kUncalibratedText));
+  }
 }
 
-double Calibration::exposureRate(double cps, double) const {
-  // An instrument that was never calibrated carries "0000". Rather than infinite rates (or
-  // a frozen display), it is treated as 1 cps per mR/h, as the data-logging family treats a
-  // sensitivity of 0: the exposure and dose rates stay finite and follow the counts, and they
-  // read high rather than low (real factors are larger), so an alarm set in mR/h, µR/h or
-  // µSv/h still fires. The panel keeps showing the instrument's own factor.
-  return cps / (calFactor_ > 0 ? calFactor_ : 1.0);
+std::optional<double> Calibration::exposureRate(double cps, double) const {
+  // An instrument that was never calibrated carries "0000": any exposure rate would be made up.
+  if (!(calFactor_ > 0)) return std::nullopt;
+  return cps / calFactor_;
 }
 
 void Calibration::btnUpdateClick(const Entry& entry) {

@@ -52,7 +52,8 @@ class Calibration : public QObject, public framework::Instrument {
 
   // Instrument.
   void applyBlock() override;
-  double exposureRate(double cps, double cpm) const override;
+  // None for a factor of 0: an instrument that was never calibrated.
+  std::optional<double> exposureRate(double cps, double cpm) const override;
   void showPanel() override { emit showRequested(); }
 
   // Dead time in the panel: exponent form, four significant figures, the user's decimal
@@ -74,6 +75,7 @@ class Calibration : public QObject, public framework::Instrument {
   double calFactor_ = 0;
   double deadTime_ = 0;
   Fields fields_;
+  bool toldUncalibrated_ = false;
 };
 
 }  // namespace modules::countrate

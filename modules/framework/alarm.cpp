@@ -60,8 +60,10 @@ void Alarm::processSecond(const Second& second) {
   // stays as it is rather than stopping the rest of the second, which would freeze the
   // meter on an old reading for as long as the field stays empty.
   const std::optional<double> threshold = thresholdValue(threshold_);
+  // A unit the second has no rate in (an uncalibrated instrument's dose rate) never reaches
+  // the threshold.
   if (threshold && isUnit(alarmUnit_)) {
-    if (second.rates.in(alarmUnit_) >= *threshold)
+    if (second.rates.has(alarmUnit_) && second.rates.in(alarmUnit_) >= *threshold)
       active_ = true;
     else if (!latch_)
       active_ = false;

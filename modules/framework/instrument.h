@@ -3,6 +3,7 @@
 // conversion of count rate into exposure rate, its settings panel and the texts it acts on.
 
 #include <QWidget>
+#include <optional>
 #include <string_view>
 
 #include "platform/dialogs.h"
@@ -26,8 +27,9 @@ class Instrument {
   // Throwing a std::exception stops applying the block: the module reports it and leaves
   // its own remaining steps undone.
   virtual void applyBlock() = 0;
-  // Exposure rate in mR/h from the averaged rates. Must be finite.
-  virtual double exposureRate(double cps, double cpm) const = 0;
+  // Exposure rate in mR/h from the averaged rates, finite; none while the instrument has no
+  // calibration to compute it with.
+  virtual std::optional<double> exposureRate(double cps, double cpm) const = 0;
   // "Cal Panel...": shows the family's panel if it is not visible.
   virtual void showPanel() = 0;
   // A kind-3 text from the hub (Windows-1252); the count-rate modules act on none.

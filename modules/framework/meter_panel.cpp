@@ -1,5 +1,7 @@
 #include "modules/framework/meter_panel.h"
 
+#include <limits>
+
 #include "modules/framework/meter_range.h"
 
 namespace modules::framework {
@@ -9,6 +11,14 @@ MeterPanel::MeterPanel(std::function<void()> beep) : beep_(std::move(beep)) {}
 void MeterPanel::processSecond(const Second& second) {
   const int unit = second.displayUnit;
   if (!isUnit(unit)) return;
+  if (!second.rates.has(unit)) {
+    // No rate in this unit (an uncalibrated instrument's dose rate): no text, no needle,
+    // and the scale stays as it was.
+    face_.text.clear();
+    face_.value = std::numeric_limits<float>::quiet_NaN();
+    emit changed();
+    return;
+  }
   const double v = second.rates.in(unit);
   std::optional<double> autoMax;
   if (autoRange_) {

@@ -15,7 +15,7 @@ struct MeterFace {
   QString text = QStringLiteral("0.0 cpm");
   double valueFrom = 0.000001;
   float valueTo = 100;  // single precision, as the gauge holds it
-  float value = 0;      // the needle
+  float value = 0;      // the needle; NaN: none, there is no value to show
   bool alarm = false;   // red inner bevel instead of cream
 };
 

@@ -1,9 +1,16 @@
 #include "modules/framework/min_max_column.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace modules::framework {
+namespace {
+
+// Least above greatest: the extent of no values.
+constexpr MinMaxColumn::Extent kEmpty{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+
+}  // namespace
 
 void MinMaxColumn::push(double v) {
   const auto n = static_cast<std::uint64_t>(values_.size());
@@ -12,7 +19,8 @@ void MinMaxColumn::push(double v) {
     auto& summaries = levels_[static_cast<std::size_t>(level)];
     const std::uint64_t at = n >> (kShift * (level + 1));
     if (at == summaries.size()) {
-      summaries.push_back({v, v});
+      // A NaN (no value) starts an empty summary, which the values after it widen.
+      summaries.push_back(std::isnan(v) ? kEmpty : Extent{v, v});
     } else {
       Extent& e = summaries[at];
       e.first = std::min(e.first, v);
@@ -28,7 +36,8 @@ void MinMaxColumn::clear() {
 }
 
 MinMaxColumn::Extent MinMaxColumn::extent(std::int64_t first, std::int64_t last) const {
-  Extent e{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  Extent e = kEmpty;
+  // The running extent is the first operand, so a NaN (no value) leaves it as it is.
   auto take = [&e](double lo, double hi) {
     e.first = std::min(e.first, lo);
     e.second = std::max(e.second, hi);

@@ -19,7 +19,8 @@ class MinMaxColumn {
   void clear();
   std::int64_t size() const { return static_cast<std::int64_t>(values_.size()); }
   double operator[](std::int64_t i) const { return values_[static_cast<std::size_t>(i)]; }
-  // Of the values first .. last - 1; first < last.
+  // Of the values first .. last - 1; first < last. NaN values (no value) are left out; with
+  // none but them the extent is (+inf, -inf).
   Extent extent(std::int64_t first, std::int64_t last) const;
   // Bytes held for the values and their summaries.
   std::size_t memoryBytes() const;

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -197,8 +196,10 @@ void ModuleWindow::connectModule() {
     lblMessage2_->setVisible(lost);
   });
   connect(&module_, &Module::countTextChanged, edtTemp_, &QLineEdit::setText);
-  connect(&module_, &Module::applicationTitleChanged, this,
-          [](const QString& title) { QGuiApplication::setApplicationDisplayName(title); });
+  // The application title ("Hal4 #77") goes where desktops show a short name of their own:
+  // the window's icon text. Qt would append an application display name to every caption
+  // on X11, and the hub finds this window by its caption, so none is set.
+  connect(&module_, &Module::applicationTitleChanged, this, &QWidget::setWindowIconText);
   connect(&module_, &Module::selectorsChanged, this, &ModuleWindow::showSelectors);
   connect(&meter_, &MeterPanel::changed, this, &ModuleWindow::showMeter);
 }

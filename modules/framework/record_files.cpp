@@ -144,7 +144,8 @@ bool writeChartFile(QIODevice& out, const ChartPoints& points, const FileLocale&
     appendTime(buffer, points.time(i), locale);
     for (int series : kChartFields) {
       buffer += '\t';
-      buffer += generalNumber(points.value(series, i), locale.decimalPoint);
+      // NaN is no value (an uncalibrated instrument's dose rates): an empty field.
+      if (const double v = points.value(series, i); !std::isnan(v)) buffer += generalNumber(v, locale.decimalPoint);
     }
     buffer += "\r\n";
     if (buffer.size() >= kChunk && !flush(out, buffer)) return false;
@@ -152,9 +153,10 @@ bool writeChartFile(QIODevice& out, const ChartPoints& points, const FileLocale&
   return flush(out, buffer);
 }
 
-bool writeGridFile(QIODevice& out, const std::vector<GridRow>& rows) {
+bool writeGridFile(QIODevice& out, int rows, const std::function<GridRow(int)>& rowAt) {
   std::string buffer;
-  for (const GridRow& row : rows) {
+  for (int r = 0; r < rows; ++r) {
+    const GridRow row = rowAt(r);
     for (std::size_t c = 0; c < row.size(); ++c) {
       if (c > 0) buffer += '\t';
       buffer += cellBytes(row[c]);

@@ -41,8 +41,8 @@ QString automaticName(const QString& prefix, const QDateTime& at);
 bool writeChartFile(QIODevice& out, const ChartPoints& points, const FileLocale& locale);
 
 using GridRow = std::array<QString, 4>;
-// The grid file: every row from the heading row on, its cells as displayed.
-bool writeGridFile(QIODevice& out, const std::vector<GridRow>& rows);
+// The grid file: rows 0 (the headings) to `rows` - 1, their cells as displayed.
+bool writeGridFile(QIODevice& out, int rows, const std::function<GridRow(int)>& row);
 
 using FileWriter = std::function<bool(QIODevice&)>;
 // Creates or replaces the file; an existing file stays as it was unless the new one is

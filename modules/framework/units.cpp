@@ -1,6 +1,8 @@
 #include "modules/framework/units.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
 
 #include "platform/encoding.h"
 
@@ -22,13 +24,16 @@ double Rates::in(int unit) const {
   }
 }
 
-Rates ratesFrom(double cps, double mRh) {
+bool Rates::has(int unit) const { return isUnit(unit) && !std::isnan(in(unit)); }
+
+Rates ratesFrom(double cps, std::optional<double> mRh) {
+  const double exposure = mRh.value_or(std::numeric_limits<double>::quiet_NaN());
   Rates r;
   r.RateCps = cps;
   r.RateCpm = cps * 60;
-  r.RateMRh = mRh;
-  r.RateURh = mRh * 1000;
-  r.RateUSvh = mRh * 10;
+  r.RateMRh = exposure;
+  r.RateURh = exposure * 1000;
+  r.RateUSvh = exposure * 10;
   return r;
 }
 

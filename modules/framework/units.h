@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <optional>
 #include <string_view>
 
 namespace modules::framework {
@@ -14,7 +15,8 @@ inline constexpr int kUnitCount = 5;
 
 inline bool isUnit(int unit) { return unit >= 0 && unit < kUnitCount; }
 
-// The five rates of one processed second.
+// The five rates of one processed second. An instrument without a calibration has no
+// exposure or dose rate: those three are NaN then, and shown, filed and compared as no value.
 struct Rates {
   double RateCps = 0;   // averaged counts per second
   double RateCpm = 0;   // RateCps x 60
@@ -22,12 +24,15 @@ struct Rates {
   double RateMRh = 0;   // exposure rate, mR/h
   double RateUSvh = 0;  // dose rate, µSv/h
 
-  // The rate in `unit`; 0 for anything that is not a unit.
+  // The rate in `unit`; 0 for anything that is not a unit, NaN for a rate there is none of.
   double in(int unit) const;
+  // `unit` is a unit and this second has a rate in it.
+  bool has(int unit) const;
 };
 
-// Averaged counts per second and the instrument's exposure rate (mR/h) give all five.
-Rates ratesFrom(double cps, double mRh);
+// Averaged counts per second and the instrument's exposure rate (mR/h), if it has one,
+// give all five.
+Rates ratesFrom(double cps, std::optional<double> mRh);
 
 // The unit's name as Windows-1252 bytes ("cps", "\xB5R/h", ...); empty for no unit.
 std::string_view unitName(int unit);

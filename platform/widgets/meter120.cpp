@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QtMath>
 #include <algorithm>
+#include <cmath>
 
 namespace platform::widgets {
 namespace {
@@ -32,7 +33,7 @@ void Meter120::setScale(double from, double to) {
 }
 
 void Meter120::setValue(double value) {
-  if (value == value_) return;
+  if (value == value_ || (std::isnan(value) && std::isnan(value_))) return;
   value_ = value;
   update();
 }
@@ -130,9 +131,10 @@ void Meter120::paintEvent(QPaintEvent*) {
   p.drawEllipse(markAt, 4, 4);
 
   // Needle and pivot.
-  const double deg = angleOf(value_);
-  p.setPen(QPen(QColor(200, 0, 0), 2, Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(centre, polar(centre, radius - 2, deg));
+  if (!std::isnan(value_)) {
+    p.setPen(QPen(QColor(200, 0, 0), 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(centre, polar(centre, radius - 2, angleOf(value_)));
+  }
   p.restore();
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(40, 40, 40));

@@ -20,6 +20,7 @@ class Meter120 : public QWidget {
   void setScale(double from, double to);
   double valueFrom() const { return from_; }
   double valueTo() const { return to_; }
+  // NaN: no value, and no needle.
   void setValue(double value);
   double value() const { return value_; }
   void setText(const QString& text);

@@ -198,33 +198,49 @@ void StripChart::paintSeries(QPainter& p, const QRect& plot) {
   const std::int64_t last = lowerBound(s, to + 1, first, n);  // one past the window
   const std::vector<ChartColumn> columns = chartColumns(s, from, to, inner.width());
 
-  QPolygonF line;
-  line.reserve(4 * static_cast<qsizetype>(columns.size()) + 2);
+  // A NaN is no value: the line breaks there.
+  std::vector<QPolygonF> lines(1);
+  lines.back().reserve(4 * static_cast<qsizetype>(columns.size()) + 2);
+  auto add = [&](double x, double v) {
+    if (!std::isnan(v)) lines.back() << QPointF(x, yOf(v));
+  };
+  auto gap = [&] {
+    if (!lines.back().isEmpty()) lines.emplace_back();
+  };
   // Where the line from a point outside the window crosses the window's edge.
   auto edge = [&](std::int64_t outside, std::int64_t inside, std::int64_t at) {
     const double t0 = static_cast<double>(s.time(outside)), t1 = static_cast<double>(s.time(inside));
     const double f = t1 != t0 ? (static_cast<double>(at) - t0) / (t1 - t0) : 0;
-    const double v = s.value(outside) + f * (s.value(inside) - s.value(outside));
-    return QPointF(xOf(at), yOf(v));
+    add(xOf(at), s.value(outside) + f * (s.value(inside) - s.value(outside)));
   };
-  if (first > 0 && first < n) line << edge(first - 1, first, from);
+  if (first > 0 && first < n) edge(first - 1, first, from);
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const ChartColumn& col = columns[c];
     if (col.count == 0) continue;
+    if (col.low > col.high) {  // no value in the whole column
+      gap();
+      continue;
+    }
     const double x = inner.left() + static_cast<double>(c);
-    line << QPointF(x, yOf(col.firstValue));
-    if (col.count > 1) line << QPointF(x, yOf(col.high)) << QPointF(x, yOf(col.low)) << QPointF(x, yOf(col.lastValue));
+    add(x, col.firstValue);
+    if (col.count > 1) {
+      add(x, col.high);
+      add(x, col.low);
+      add(x, col.lastValue);
+    }
   }
-  if (last < n && last > 0) line << edge(last, last - 1, to);
+  if (last < n && last > 0) edge(last, last - 1, to);
 
   p.save();
   p.setClipRect(inner);
   p.setPen(QPen(QColor(255, 0, 0), 1));
-  if (line.size() > 1) p.drawPolyline(line);
+  for (const QPolygonF& line : lines)
+    if (line.size() > 1) p.drawPolyline(line);
   // Small dot markers, where points lie far enough apart to be told apart.
   if ((last - first) * kMarkerSpacing <= inner.width()) {
     p.setBrush(QColor(255, 0, 0));
-    for (std::int64_t i = first; i < last; ++i) p.drawEllipse(QPointF(xOf(s.time(i)), yOf(s.value(i))), 1.5, 1.5);
+    for (std::int64_t i = first; i < last; ++i)
+      if (const double v = s.value(i); !std::isnan(v)) p.drawEllipse(QPointF(xOf(s.time(i)), yOf(v)), 1.5, 1.5);
   }
   p.restore();
 }

@@ -20,9 +20,11 @@ class StripChartSeries {
   virtual ~StripChartSeries() = default;
   virtual std::int64_t size() const = 0;
   virtual std::int64_t time(std::int64_t i) const = 0;
+  // NaN: the point has no value, and the line breaks there.
   virtual double value(std::int64_t i) const = 0;
-  // The least and greatest value of the points first .. last - 1 (first < last). Asked once
-  // per pixel column, so it must not walk every point of a long range.
+  // The least and greatest value of the points first .. last - 1 (first < last), leaving
+  // NaN out; least above greatest when there are only NaN. Asked once per pixel column, so
+  // it must not walk every point of a long range.
   virtual std::pair<double, double> extent(std::int64_t first, std::int64_t last) const = 0;
 };
 

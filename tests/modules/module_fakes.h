@@ -71,7 +71,12 @@ class RecordingDialogs final : public platform::Dialogs {
     message(title, text, icon);
     return true;
   }
-  QStringList titles, texts;
+  // Recorded as a message too; `notices` tells which did not wait.
+  void notify(const QString& title, const QString& text, Icon icon) override {
+    notices << text;
+    message(title, text, icon);
+  }
+  QStringList titles, texts, notices;
 };
 
 // A block as a Halden 4 reports it: type 1, serial, alarm bytes, calibration factor

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "modules/framework/chart_points.h"
@@ -21,17 +23,24 @@ TEST(MinMaxColumn, ExtentsAgreeWithAWalkOverTheValues) {
   std::uniform_real_distribution<double> value(-50, 50);
   // Past the largest summary (262144 values), so that every level and the edges between
   // them take part.
+  // NaN (no value) in a run longer than a middle summary, and scattered.
+  const double none = std::numeric_limits<double>::quiet_NaN();
   for (int i = 0; i < 300'000; ++i) {
-    values.push_back(value(random));
+    const bool missing = (i >= 4000 && i < 8300) || i % 37 == 0;
+    values.push_back(missing ? none : value(random));
     column.push(values.back());
   }
   auto walk = [&](std::int64_t first, std::int64_t last) {
-    const auto [lo, hi] = std::minmax_element(values.begin() + first, values.begin() + last);
-    return std::make_pair(*lo, *hi);
+    std::pair<double, double> e{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (auto i = first; i < last; ++i)
+      if (!std::isnan(values[static_cast<std::size_t>(i)]))
+        e = {std::min(e.first, values[static_cast<std::size_t>(i)]), std::max(e.second, values[static_cast<std::size_t>(i)])};
+    return e;
   };
   std::vector<std::pair<std::int64_t, std::int64_t>> ranges = {
       {0, 1},      {0, 64},     {63, 65},      {64, 128},       {0, 4096},       {4095, 4097},
-      {100, 270000}, {0, 262144}, {262143, 262145}, {0, 300'000}, {299'999, 300'000}};
+      {100, 270000}, {0, 262144}, {262143, 262145}, {0, 300'000}, {299'999, 300'000}, {4000, 8300}, {4100, 8200},
+      {37, 38}};
   std::uniform_int_distribution<std::int64_t> index(0, 299'999);
   for (int i = 0; i < 200; ++i) {
     auto a = index(random), b = index(random);

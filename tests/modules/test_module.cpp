@@ -81,13 +81,31 @@ TEST(Module, RatesForACalibrationFactorOf16AndOf0) {
   EXPECT_DOUBLE_EQ(r.RateURh, 625);
   EXPECT_DOUBLE_EQ(r.RateUSvh, 6.25);
 
-  // An uncalibrated instrument: finite rates, read as 1 cps per mR/h.
+  EXPECT_TRUE(m.dialogs.texts.isEmpty());
+
+  // An uncalibrated instrument: counts as usual, no exposure or dose rate at all, and one
+  // notice that does not wait, however many blocks come.
   m.block(halden4Block("77", "0000"));
   EXPECT_EQ(m.calibration().calFactor(), 0);
   m.count(10);
-  EXPECT_TRUE(std::isfinite(r.RateMRh) && std::isfinite(r.RateURh) && std::isfinite(r.RateUSvh));
-  EXPECT_DOUBLE_EQ(r.RateMRh, 10);
-  EXPECT_DOUBLE_EQ(r.RateUSvh, 100);
+  m.block(halden4Block("77", "0000"));
+  m.count(10);
+  EXPECT_DOUBLE_EQ(r.RateCps, 10);
+  EXPECT_DOUBLE_EQ(r.RateCpm, 600);
+  for (int unit : {modules::framework::kCps, modules::framework::kCpm}) EXPECT_TRUE(r.has(unit));
+  for (int unit : {modules::framework::kMicroRh, modules::framework::kMilliRh, modules::framework::kMicroSvh}) {
+    EXPECT_FALSE(r.has(unit)) << unit;
+    EXPECT_TRUE(std::isnan(r.in(unit))) << unit;
+  }
+  ASSERT_EQ(m.dialogs.notices.size(), 1);
+  EXPECT_EQ(m.dialogs.texts, m.dialogs.notices);
+  EXPECT_TRUE(m.dialogs.notices[0].contains("not calibrated")) << m.dialogs.notices[0].toStdString();
+  EXPECT_EQ(m.dialogs.titles[0], "Hal4 #77");
+
+  // Calibrated again: the rates come back.
+  m.block(halden4Block("77", "1600"));
+  m.count(10);
+  EXPECT_DOUBLE_EQ(r.RateMRh, 0.625);
 }
 
 TEST(Module, CountsBeforeTheFirstBlockOnlyShowTheCountAndScroll) {

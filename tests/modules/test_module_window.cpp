@@ -190,7 +190,9 @@ TEST_F(Halden4Window, CalibrationPanelShowsBlockValuesAndHasAServiceChord) {
   EXPECT_FALSE(updateSN->isVisibleTo(panel));
 
   module().WMCopyData(1, halden4Block("77", "0000", 10000));
-  EXPECT_EQ(calFactor->text(), "00.00");  // uncalibrated, shown as it is
+  EXPECT_EQ(calFactor->text(), "00.00");  // uncalibrated, shown as it is, and said once without waiting
+  EXPECT_EQ(dialogs.notices.size(), 1);
+  dialogs.texts.clear();
   // The chord only counts in the dead-time field, with exactly its modifiers.
   QTest::keyClick(sn, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   QTest::keyClick(deadTime, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);

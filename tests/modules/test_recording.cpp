@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "modules/framework/alarm_sound.h"
 #include "modules/framework/chart_recorder.h"
 #include "modules/framework/grid_recorder.h"
+#include "modules/framework/meter_panel.h"
 #include "modules/framework/record_files.h"
 #include "modules/framework/save_dialog.h"
 #include "tests/modules/module_fakes.h"
@@ -67,6 +69,7 @@ class Recording : public ::testing::Test, public Halden4Module {
   void seconds(int n, int c) {
     for (int i = 0; i < n; ++i) second(c);
   }
+  GridRow lastRow() const { return grid.cells(grid.gridRowCount() - 1); }
 
   testing_support::TempDir dir;
   fs::path folder = dir.path();
@@ -128,17 +131,17 @@ TEST_F(Recording, GridRowsAtTheIntervalIncludingZeroAndBelow) {
     settings.IntervalSec = c.interval;
     grid.restartInterval();
     std::vector<int> written;
-    std::size_t rowsBefore = grid.rows().size();
-    bool firstRow = grid.rows()[1][0].isEmpty();
+    int rowsBefore = grid.gridRowCount();
+    bool firstRow = grid.cells(1)[0].isEmpty();
     for (int s = 1; s <= c.seconds; ++s) {
       second(1);
-      if (grid.rows().size() > rowsBefore || (firstRow && !grid.rows()[1][0].isEmpty())) written.push_back(s);
-      rowsBefore = grid.rows().size();
-      firstRow = grid.rows()[1][0].isEmpty();
+      if (grid.gridRowCount() > rowsBefore || (firstRow && !grid.cells(1)[0].isEmpty())) written.push_back(s);
+      rowsBefore = grid.gridRowCount();
+      firstRow = grid.cells(1)[0].isEmpty();
     }
     EXPECT_EQ(written, c.rowSeconds) << c.interval;
     // Each row's counts cover its whole interval.
-    EXPECT_EQ(grid.rows().back()[1], QString::number(std::max(c.interval, 1))) << c.interval;
+    EXPECT_EQ(lastRow()[1], QString::number(std::max(c.interval, 1))) << c.interval;
     grid.btnClearGridClick();
   }
 }
@@ -158,13 +161,13 @@ TEST_F(Recording, GridValueColumnsAndTheHeadings) {
     settings.GridOpt1 = c.code;
     settings.GridOpt2 = kCpm;
     second(10);
-    EXPECT_EQ(grid.rows().back()[2], QString::fromUtf8(c.text)) << c.code;
-    EXPECT_EQ(grid.rows().back()[3], "600.0 cpm");
-    EXPECT_EQ(grid.rows().back()[1], "10");
+    EXPECT_EQ(lastRow()[2], QString::fromUtf8(c.text)) << c.code;
+    EXPECT_EQ(lastRow()[3], "600.0 cpm");
+    EXPECT_EQ(lastRow()[1], "10");
   }
-  EXPECT_EQ(grid.rows().front(), (GridRow{"Date/Time", "Counts", "Val 1", "Val 2"}));
+  EXPECT_EQ(grid.cells(0), (GridRow{"Date/Time", "Counts", "Val 1", "Val 2"}));
   EXPECT_EQ(grid.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Date/Time");
-  EXPECT_EQ(grid.rowCount(), static_cast<int>(grid.rows().size()) - 1);
+  EXPECT_EQ(grid.rowCount(), grid.gridRowCount() - 1);
 }
 
 TEST_F(Recording, WriteToGridOffKeepsTheCountersAtZeroAndLostSignalResetsThem) {
@@ -179,9 +182,9 @@ TEST_F(Recording, WriteToGridOffKeepsTheCountersAtZeroAndLostSignalResetsThem) {
   EXPECT_EQ(grid.GridTotal(), 0);
   settings.WriteToGrid = true;
   seconds(4, 7);
-  EXPECT_TRUE(grid.rows()[1][0].isEmpty());  // a full interval starts again
+  EXPECT_TRUE(grid.cells(1)[0].isEmpty());  // a full interval starts again
   second(7);
-  EXPECT_EQ(grid.rows()[1][1], "35");
+  EXPECT_EQ(grid.cells(1)[1], "35");
   // OK in the preferences restarts the interval but keeps the counts; a lost signal drops both.
   seconds(2, 1);
   grid.restartInterval();
@@ -331,7 +334,7 @@ TEST_F(Recording, AutosaveThresholds) {
         EXPECT_EQ(lines(testing_support::fileBytes(files.front())), 1 + std::max<std::size_t>(60 * c.threshold, 1));
       }
     } else {
-      EXPECT_EQ(grid.rows().size() - 1 - (grid.rows().back()[0].isEmpty() ? 1 : 0), static_cast<std::size_t>(c.left));
+      EXPECT_EQ(grid.gridRowCount() - 1 - (lastRow()[0].isEmpty() ? 1 : 0), c.left);
     }
   }
   // With 0 rows the grid is saved every second even when no row is written.
@@ -359,7 +362,7 @@ TEST_F(Recording, AFailingAutosaveKeepsEverythingAndNotifiesOnceUntilASaveSuccee
   settings.AutoSaveGridDatapoints = 2;
   seconds(65, 1);
   EXPECT_EQ(chart.points().size(), 65);
-  EXPECT_EQ(grid.rows().size(), 66u);
+  EXPECT_EQ(grid.gridRowCount(), 66);
   EXPECT_EQ(dialogs.texts, (QStringList{"Grid Autosave failed!", "Chart Autosave failed!"}));
   EXPECT_EQ(dialogs.titles.front(), "Hal4 #77");
 
@@ -367,7 +370,7 @@ TEST_F(Recording, AFailingAutosaveKeepsEverythingAndNotifiesOnceUntilASaveSuccee
   fs::create_directory(missing);
   second(1);
   EXPECT_EQ(chart.points().size(), 0);
-  EXPECT_TRUE(grid.rows()[1][0].isEmpty());
+  EXPECT_TRUE(grid.cells(1)[0].isEmpty());
   const auto charts = testing_support::filesStartingWith(missing, "Chart "), grids = testing_support::filesStartingWith(missing, "Grid ");
   ASSERT_EQ(charts.size(), 1u);
   ASSERT_EQ(grids.size(), 1u);
@@ -392,10 +395,10 @@ TEST_F(Recording, AnAutomaticNameAlreadyTakenWaitsForTheNextSecond) {
   }
   second(4);
   EXPECT_EQ(testing_support::fileBytes(folder / automaticName("Grid ", next).toStdString()), "another module's grid");
-  EXPECT_EQ(grid.rows().size(), 2u);
-  EXPECT_FALSE(grid.rows()[1][0].isEmpty());
+  EXPECT_EQ(grid.gridRowCount(), 2);
+  EXPECT_FALSE(grid.cells(1)[0].isEmpty());
   second(5);
-  EXPECT_TRUE(grid.rows()[1][0].isEmpty());
+  EXPECT_TRUE(grid.cells(1)[0].isEmpty());
   EXPECT_EQ(lines(testing_support::fileBytes(folder / automaticName("Grid ", clock.time).toStdString())), 3u);
   EXPECT_TRUE(dialogs.texts.isEmpty());
 }
@@ -475,6 +478,64 @@ TEST_F(Recording, AnUnreadableThresholdLeavesTheAlarmAsItIsAndTheSecondGoesOn) {
   second(0);
   EXPECT_TRUE(alarm.AlarmActive());
   EXPECT_TRUE(dialogs.texts.isEmpty());
+}
+
+TEST_F(Recording, AnUncalibratedInstrumentGivesNoValueInADoseUnit) {
+  MeterPanel meter([] {});
+  module.attach(Stage::Meter, meter);
+  block(halden4Block("77", "0000"));
+  module.setAveragingIndex(0);
+  settings.IntervalSec = 1;
+  settings.AutoSaveGrid = false;
+  settings.GridOpt1 = kMilliRh;
+  settings.GridOpt2 = kCps;
+  // Threshold 0: any rate there is reaches it.
+  alarm.chkAlarmClick(true);
+  alarm.setThreshold("0");
+  struct Case {
+    int unit;
+    bool hasValue;
+  };
+  const Case cases[] = {{kMicroRh, false}, {kMilliRh, false}, {kMicroSvh, false}, {kCps, true}, {kCpm, true}};
+  for (const auto& c : cases) {
+    module.setDisplayUnit(c.unit);
+    alarm.setAlarmUnit(c.unit);
+    second(10);
+    EXPECT_EQ(alarm.AlarmActive(), c.hasValue) << c.unit;
+    EXPECT_EQ(meter.face().text.isEmpty(), !c.hasValue) << c.unit;
+    EXPECT_EQ(std::isnan(meter.face().value), !c.hasValue) << c.unit;
+    EXPECT_TRUE(lastRow()[2].isEmpty());
+    EXPECT_EQ(lastRow()[3], "10.0 cps");
+  }
+
+  ASSERT_TRUE(chart.WriteChartFile(folder / "chart.txt").ok());
+  ASSERT_TRUE(grid.WriteGridFile(folder / "grid.txt").ok());
+  std::istringstream chartLines(testing_support::fileBytes(folder / "chart.txt"));
+  std::string line;
+  std::getline(chartLines, line);
+  std::getline(chartLines, line);
+  EXPECT_EQ(line.substr(line.find('\t')), "\t10\t10\t600\t\t\t\t1\r");
+  std::istringstream gridLines(testing_support::fileBytes(folder / "grid.txt"));
+  std::getline(gridLines, line);
+  std::getline(gridLines, line);
+  EXPECT_EQ(line.substr(line.find('\t')), "\t10\t\t10.0 cps\r");
+  EXPECT_EQ(dialogs.notices.size(), 1);
+}
+
+TEST(GridTime, AFourDigitYearInTheLocalesOwnOrderAndSeparators) {
+  const QDateTime at(QDate(2026, 12, 5), QTime(14, 3, 9));
+  struct Case {
+    QLocale::Language language;
+    QLocale::Territory territory;
+    const char* text;
+  };
+  const Case cases[] = {
+      {QLocale::English, QLocale::UnitedStates, "12/5/2026 2:03:09 PM"},
+      {QLocale::English, QLocale::UnitedKingdom, "05/12/2026 14:03:09"},
+      {QLocale::German, QLocale::Germany, "05.12.2026 14:03:09"},
+      {QLocale::French, QLocale::France, "05/12/2026 14:03:09"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GridRecorder::timeText(at, QLocale(c.language, c.territory)), c.text) << c.text;
 }
 
 TEST(AlarmWave, LookedUpInTheCurrentFolderFirstThenTheInstalledOne) {
