@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QMouseEvent>
 #include <QTimer>
@@ -67,4 +68,47 @@ TEST_F(HubOnBus, MainWindowShowsTheHubUnderItsControlNames) {
   QCoreApplication::setApplicationVersion("1.3.0.10");
   w.aboutBox()->show();
   EXPECT_EQ(w.aboutBox()->findChild<QLabel*>("Version")->text(), "Version 1.3.0.10");
+}
+
+TEST_F(HubOnBus, RowCaptionsBesideTheirRowsAndTheScrollBarBelowTheLastRow) {
+  int argc = 1;
+  char name[] = "VantorUSB";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  // More instruments than columns fit at the design size.
+  for (int i = 0; i < 9; ++i) ASSERT_EQ(sim("plug 8 60" + std::to_string(i)), "ok plugged 60" + std::to_string(i));
+  hub::Hub& hub = startHub();
+  hub::MainWindow w(hub);
+  w.show();
+  second();
+  QApplication::processEvents();
+
+  auto* grid = w.findChild<QTableWidget*>("grdResults");
+  ASSERT_EQ(grid->columnCount(), 9);
+  QWidget* rows = grid->viewport();
+  auto rowTop = [&](int r) { return rows->mapTo(&w, QPoint(0, grid->rowViewportPosition(r))).y(); };
+  const char* captions[][2] = {{"Label1", "cps a"}, {"Label2", "cps b"}, {"Label3", "ADC a"}, {"Label4", "ADC b"},
+                               {"Label5", "ADC d"}, {"Label6", "Status"}, {"Label7", "Cycle"}, {"Label8", "Time"},
+                               {"Label9", "SN"},    {"Label12", "Device #"}};
+  for (int r = 0; r < 10; ++r) {
+    auto* label = w.findChild<QLabel*>(captions[r][0]);
+    ASSERT_TRUE(label) << captions[r][0];
+    EXPECT_EQ(label->text(), captions[r][1]);
+    const QRect at(label->mapTo(&w, QPoint(0, 0)), label->size());
+    EXPECT_EQ(at.top(), rowTop(r)) << captions[r][1];
+    EXPECT_EQ(at.height(), grid->rowHeight(r)) << captions[r][1];
+    EXPECT_LE(at.right(), grid->mapTo(&w, QPoint(0, 0)).x()) << captions[r][1];  // left of the grid
+  }
+  // The scroll bar shows, below the whole of row 10.
+  QScrollBar* bar = grid->horizontalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_GE(bar->mapTo(&w, QPoint(0, 0)).y(), rowTop(10) + grid->rowHeight(10));
+  EXPECT_GE(rows->height(), grid->rowViewportPosition(10) + grid->rowHeight(10));
+
+  // Widened until every column fits: no scroll bar, and no room left for one under row 10.
+  w.resize(1400, w.height());
+  QApplication::processEvents();
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(rows->height(), grid->rowViewportPosition(10) + grid->rowHeight(10));
+  EXPECT_EQ(w.findChild<QLabel*>("Label8")->mapTo(&w, QPoint(0, 0)).y(), rowTop(7));
 }
