@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
+#include <limits>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -380,4 +381,33 @@ TEST(StripChart, DrawsThePointsOfItsWindowInRed) {
   EXPECT_TRUE(redIn(spikeX - 2, spikeX + 2, plot.top() + 1, plot.top() + 3));  // the spike reaches the top
   EXPECT_FALSE(redIn(plot.left() + 1, spikeX - 10, plot.top() + 1, plot.center().y()));
   EXPECT_TRUE(redIn(plot.left() + 1, spikeX - 10, plot.bottom() - 2, plot.bottom() - 1));  // the zeros, inside the frame
+}
+
+TEST(StripChart, TheLineBreaksWhereThereIsNoValue) {
+  modules::framework::ChartPoints points;
+  // A minute at 5 with no value (NaN) from second 20 to 39.
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  for (int s = 0; s < 60; ++s) points.add((1000 + s) * 1000LL, {s >= 20 && s < 40 ? none : 5.0, 0, 0, 0, 0, 0, 0});
+  const ChartSeriesView series(points, SeriesCPM);
+  platform::widgets::StripChart chart;
+  chart.resize(600, 300);
+  chart.setSeries(&series);
+  platform::widgets::StripChartAxes axes;
+  axes.timeFrom = 1000'000;
+  axes.timeTo = 1059'000;
+  axes.valueTo = 10;
+  chart.setAxes(axes);
+  QImage image(chart.size(), QImage::Format_RGB32);
+  chart.render(&image);
+  const QRect plot = chart.plotRect();
+  auto xOf = [&](int second) { return plot.left() + 1 + second * (plot.width() - 3) / 59; };
+  auto redIn = [&](int x0, int x1) {
+    for (int x = x0; x <= x1; ++x)
+      for (int y = plot.top() + 1; y < plot.bottom(); ++y)
+        if (image.pixelColor(x, y) == QColor(255, 0, 0)) return true;
+    return false;
+  };
+  EXPECT_TRUE(redIn(xOf(5), xOf(15)));
+  EXPECT_FALSE(redIn(xOf(19) + 3, xOf(40) - 3));
+  EXPECT_TRUE(redIn(xOf(45), xOf(55)));
 }
