@@ -29,6 +29,7 @@ struct GridRecord {
   double value1 = 0, value2 = 0;       // NaN: no rate in that unit
   std::int8_t unit1 = -1, unit2 = -1;  // the value columns' units when written; -1 blank
 };
+static_assert(sizeof(GridRecord) == 40);
 
 class GridRecorder : public QAbstractTableModel, public ModulePart {
   Q_OBJECT
