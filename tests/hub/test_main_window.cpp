@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QMouseEvent>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "hub/main_window.h"
@@ -67,4 +68,30 @@ TEST_F(HubOnBus, MainWindowShowsTheHubUnderItsControlNames) {
   QCoreApplication::setApplicationVersion("1.3.0.10");
   w.aboutBox()->show();
   EXPECT_EQ(w.aboutBox()->findChild<QLabel*>("Version")->text(), "Version 1.3.0.10");
+}
+
+TEST_F(HubOnBus, TrayAndPollingStartBeforeTheInstrumentsAreTakenIn) {
+  int argc = 1;
+  char name[] = "VantorUSB";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  ASSERT_EQ(sim("plug 8 512"), "ok plugged 512");
+  hub::Hub& hub = makeHub();
+  hub::MainWindow w(hub);
+  auto* tray = w.findChild<QSystemTrayIcon*>("TrayIcon1");
+  auto* timer = w.findChild<QTimer*>("Timer1");
+  ASSERT_TRUE(tray && timer);
+  bool trayShown = false, polling = false;
+  starter.onStart = [&] {
+    trayShown = tray->isVisible();
+    polling = timer->isActive();
+  };
+  ASSERT_TRUE(w.start().ok());
+  ASSERT_EQ(starter.starts, std::vector<std::string>{"Zephor Zephor #512"});
+  EXPECT_TRUE(trayShown);
+  EXPECT_TRUE(polling);
+  // The hub window greets with its current caption.
+  auto window = link->findClass("TVantorUSB");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->caption, "Vantor USB -- 1 Devices Connected");
 }
