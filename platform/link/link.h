@@ -22,6 +22,7 @@
 // kMaxNesting levels (deeper messages wait until the nesting unwinds); and a peer that does
 // not take its replies (its queue is full, which a peer waiting for its one reply never has)
 // is closed.
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
