@@ -47,13 +47,11 @@ class LoopPump : public hub::EventPump {
     }
   }
   // A wait handles nothing; what happened meanwhile is handled by the next processPending.
-  void sleep(int ms) override {
-    slept += ms;
+  void sleep(int) override {
     if (auto once = std::exchange(duringSleep, nullptr)) once();
   }
   // Runs once inside the next pause: a device event or message arriving mid-operation.
   std::function<void()> duringSleep;
-  int slept = 0;
 
  private:
   platform::PollFdWatcher& w_;
