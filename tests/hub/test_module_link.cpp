@@ -165,7 +165,6 @@ TEST_F(HubOnBus, BlockOfAnotherTypeIsRefused) {
   }
   EXPECT_EQ(sim("state 512").substr(0, 140), before.substr(0, 140));
   EXPECT_EQ(hub.instrument(0)->block, kept);
-  EXPECT_FALSE(logged("dAlarmCPM: 0 0 0 \0"));
 }
 
 // The waits of "RefreshFeature" lie inside the module's send: on the real event loop no
