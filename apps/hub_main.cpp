@@ -78,11 +78,10 @@ int main(int argc, char** argv) {
     };
 
   hub::MainWindow window(hub);
-  if (auto s = hub.start(); !s) {
+  if (auto s = window.start(); !s) {
     dialogs->message("Vantor USB", QString::fromStdString(platform::describe(s)), platform::Dialogs::Icon::Error);
     return 1;
   }
-  window.startRunning();
   if (cli.isSet(show)) window.show();
   platform::onTerminationSignal([&window] { window.close(); });
   return app.exec();

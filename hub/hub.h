@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,8 +26,10 @@
 
 namespace hub {
 
-// "Let pending window messages be handled" and the short waits of the hub's long
-// operations; the waits keep handling messages, as the hub's windows must stay responsive.
+// "Let pending window messages be handled", and the hub's short waits. A wait handles
+// nothing, not even the polling timer: it sits inside a module's pending send or between a
+// command and the instrument's answer, where a polling tick would relay readings into the
+// blocked module and send keep-alives into the instrument's exchange.
 class EventPump {
  public:
   virtual ~EventPump() = default;
@@ -56,6 +59,10 @@ class Hub {
   static constexpr int kMaxDevices = 256;
   static constexpr const char* kWindowClass = "TVantorUSB";
   static constexpr const char* kTitle = "Vantor USB";
+  // How long a module window may take to greet or to take one message. A stopped module
+  // costs the polling of every instrument this long per reading of its own, so it stays
+  // well under the one second between readings.
+  static constexpr int kModuleAnswerMs = 400;
 
   explicit Hub(HubContext ctx);
   ~Hub();
@@ -77,10 +84,11 @@ class Hub {
   bool anyOpen() const { return anyOpen_; }
 
   // ---- link, hub side ----
-  void sendToModule(int n, std::uint64_t kind, std::span<const std::uint8_t> payload);
-  void sendCount(int n, std::uint32_t value);
-  void sendConfigBlock(int n);
-  void sendText(int n, const std::string& text);
+  // False when the module window did not take the message: absent, gone or not answering.
+  bool sendToModule(int n, std::uint64_t kind, std::span<const std::uint8_t> payload);
+  bool sendCount(int n, std::uint32_t value);
+  bool sendConfigBlock(int n);
+  bool sendText(int n, const std::string& text);
   // The hub window's message handler.
   std::int64_t receive(const platform::link::Message& m);
   const std::string& addressedSerial() const { return addressedSerial_; }
@@ -89,7 +97,9 @@ class Hub {
   void timerTick();            // Timer1Timer, every 10 ms
   void readInputReports();     // btnReadInputReportsClick: one pass
   bool pollPaused = false;
-  int tickCount() const { return tickCount_; }
+  // Ticks since the last keep-alive; with nothing attached it wraps around.
+  std::uint32_t tickCount() const { return tickCount_; }
+  void setTickCount(std::uint32_t ticks) { tickCount_ = ticks; }
 
   // ---- launcher ----
   void createDeviceForms(int typeCode);  // btnCreateDeviceFormClick
@@ -107,6 +117,7 @@ class Hub {
   void receiveText(const std::string& text);
   void addressedCommand(const std::string& command);
   void decodeReading(int n, Instrument& inst);
+  void setCaption(std::string caption);
 
   HubContext ctx_;
   platform::link::WindowId window_ = 0;
@@ -124,9 +135,10 @@ class Hub {
     Hub& hub;
   };
   std::array<std::string, kMaxDevices> serialTable_;
-  std::array<int, kMaxDevices> lastStamp_{};
   std::string addressedSerial_;
-  int tickCount_ = 0;
+  // Captions of module windows that stopped answering, each logged once until it answers.
+  std::set<std::string> silentModules_;
+  std::uint32_t tickCount_ = 0;
   bool startingUp_ = false;
   bool anyOpen_ = false;
   bool farewellDone_ = false;

@@ -83,6 +83,9 @@ class Instrument {
 
   std::array<std::uint8_t, 8> command{};
   std::array<std::uint8_t, kBlockSize> block{};
+  // bTS of the last reading taken in. It stays with the instrument, not with a device
+  // number: a removal renumbers the instruments after it.
+  int lastStamp = 0;
   int vendorId = 0, productId = 0;
 
  private:

@@ -19,7 +19,12 @@ void Hub::createDeviceForms(int typeCode) {
     Instrument* inst = instrument(i);
     if (!inst || inst->typeCode() != typeCode) continue;
     const std::string serial = serialTable_[i];
-    if (ctx_.link.find(module->windowClass, std::string(module->captionPrefix) + serial + " ")) continue;
+    // A window that exists but does not greet in time is a module already running (hung,
+    // or busy starting): a second copy would only find its window name taken.
+    platform::Status why;
+    if (ctx_.link.find(module->windowClass, std::string(module->captionPrefix) + serial + " ", kModuleAnswerMs, &why) ||
+        why.fault == platform::Fault::Timeout)
+      continue;
     const std::string text = std::string(module->captionPrefix) + serial;
     const std::string parameter = module->quoteParameter ? "\"" + text + "\"" : text;
     if (module->quoteParameter) display.appendLog("Opening: " + text);

@@ -319,10 +319,11 @@ void MainWindow::buildMenus() {
   tray_->setContextMenu(trayMenu_);
 }
 
-void MainWindow::startRunning() {
+platform::Status MainWindow::start() {
   tray_->show();
   tray_->showMessage("Korvane", "Vantor USB is running.", QSystemTrayIcon::Information, 100);
   timer_->start();
+  return hub_.start();
 }
 
 void MainWindow::toggleVisible() { setVisible(!isVisible()); }

@@ -8,6 +8,8 @@
 #include <QSystemTrayIcon>
 #include <vector>
 
+#include "platform/status.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -44,8 +46,9 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(Hub& hub);
   ~MainWindow() override;
 
-  // Tray icon and balloon; the polling timer. Call after the hub has started.
-  void startRunning();
+  // The tray icon, its balloon and the polling timer first, then the hub's start-up, whose
+  // module launches let polling ticks run. Fails as Hub::start fails.
+  platform::Status start();
   // Ends the program: the farewell, then the event loop.
   void exitProgram();
   void toggleVisible();

@@ -13,46 +13,59 @@
 
 namespace hub {
 
-void Hub::sendToModule(int n, std::uint64_t kind, std::span<const std::uint8_t> payload) {
+bool Hub::sendToModule(int n, std::uint64_t kind, std::span<const std::uint8_t> payload) {
   Instrument* inst = instrument(n);
-  if (!inst) return;
+  if (!inst) return false;
   const int type = inst->typeCode();
   const auto module = moduleFor(type);
-  if (!module) return;
+  if (!module) return false;
   try {
     const std::string caption = std::string(module->captionPrefix) + serialTable_[n] + " ";
-    auto window = ctx_.link.find(module->windowClass, caption);
+    // A module that does not answer in time (stopped, hung, or hung in its start before it
+    // greets) is passed over, so that it cannot stop the polling of the others.
+    auto silent = [&] {
+      if (silentModules_.insert(caption).second)
+        display.appendLog("Module window \"" + caption + "\" does not answer; passed over until it does");
+      return false;
+    };
+    platform::Status why;
+    auto window = ctx_.link.find(module->windowClass, caption, kModuleAnswerMs, &why);
     if (!window) {
+      if (why.fault == platform::Fault::Timeout) return silent();
       if (type == 1) display.appendLog("no H4...");
       if (type == 3) display.appendLog("no H4EC...");
-      return;
+      return false;
     }
     // A window that goes away during the send drops the message, as a window message to a
-    // destroyed window is dropped; the hub does not wait for any module.
-    ctx_.link.send(*window, kind, payload, window_);
+    // destroyed window is dropped.
+    const platform::Status sent = ctx_.link.send(*window, kind, payload, window_, nullptr, kModuleAnswerMs);
+    if (sent.fault == platform::Fault::Timeout) return silent();
+    if (sent) silentModules_.erase(caption);
+    return sent.ok();
   } catch (const std::exception&) {
     if (ctx_.beep) ctx_.beep();
+    return false;
   }
 }
 
-void Hub::sendCount(int n, std::uint32_t value) {
+bool Hub::sendCount(int n, std::uint32_t value) {
   const std::uint8_t b[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
                              static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-  sendToModule(n, 0, b);
+  return sendToModule(n, 0, b);
 }
 
-void Hub::sendConfigBlock(int n) {
-  if (Instrument* inst = instrument(n)) {
-    // A copy: a handler in the module may send a block back that replaces ours meanwhile.
-    const auto block = inst->block;
-    sendToModule(n, 1, block);
-  }
+bool Hub::sendConfigBlock(int n) {
+  Instrument* inst = instrument(n);
+  if (!inst) return false;
+  // A copy: a handler in the module may send a block back that replaces ours meanwhile.
+  const auto block = inst->block;
+  return sendToModule(n, 1, block);
 }
 
-void Hub::sendText(int n, const std::string& text) {
+bool Hub::sendText(int n, const std::string& text) {
   std::vector<std::uint8_t> bytes(text.begin(), text.end());
   bytes.push_back(0);
-  sendToModule(n, 3, bytes);
+  return sendToModule(n, 3, bytes);
 }
 
 std::int64_t Hub::receive(const platform::link::Message& m) {
@@ -90,6 +103,13 @@ void Hub::receiveBlock(std::span<const std::uint8_t> payload) {
     }
   if (target < 0) return;
   Instrument& inst = *instruments_[target];
+  // A block for another model (an all-zero one, say) would overwrite the instrument's type
+  // and serial number in its own record, after which no command reaches it.
+  if (payload[0] != inst.block[0]) {
+    display.appendLog("Refused a block of type " + std::to_string(payload[0]) + " for instrument " + addressedSerial_ +
+                      " of type " + std::to_string(inst.block[0]));
+    return;
+  }
   std::copy(payload.begin(), payload.end(), inst.block.begin());
   const auto& b = inst.block;
   display.appendLog("dAlarmCPM: " + std::to_string(b[17]) + " " + std::to_string(b[18]) + " " + std::to_string(b[19]) +

@@ -1,7 +1,7 @@
 // Polling of the instruments' input reports and relay of new readings to the modules.
 //
-// A reading is new when its time stamp item bTS differs from the last seen at that device
-// number. Count-rate models relay count + 1 (kind 0); data-logging models relay count + 1
+// A reading is new when its time stamp item bTS differs from the last one the instrument
+// gave. Count-rate models relay count + 1 (kind 0); data-logging models relay count + 1
 // and then "DISP<display value>_<unit name>" (kind 3).
 
 #include "hub/device_types.h"
@@ -30,8 +30,8 @@ void Hub::readInputReports() {
     Instrument& inst = *instruments_[n];
     if (!inst.readInputRpt()) continue;
     const int stamp = static_cast<int>(inst.value(bTS));
-    if (stamp == lastStamp_[n]) continue;
-    lastStamp_[n] = stamp;
+    if (stamp == inst.lastStamp) continue;
+    inst.lastStamp = stamp;
     decodeReading(n, inst);
     // A module's answer to the relay may have changed the list under us.
     if (n >= deviceCount()) break;
@@ -84,8 +84,8 @@ void Hub::decodeReading(int n, Instrument& inst) {
       cell(6, inst.value(wComm) != 0 ? "Buffer Full" : "");
       cell(7, "bTS = " + v(bTS));
       identity(std::to_string(type));
-      sendCount(n, count + 1);
-      sendText(n, "DISP" + std::to_string(shown) + "_" + unit);
+      // A module that did not take the count is skipped for the rest of this reading.
+      if (sendCount(n, count + 1)) sendText(n, "DISP" + std::to_string(shown) + "_" + unit);
       if (count + 1 > 40000) display.appendLog(std::to_string(count + 1));
       break;
     }

@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
+#include <chrono>
+#include <thread>
 
 #include "platform/process.h"
 
@@ -10,11 +11,7 @@ namespace hub {
 
 void QtEventPump::processPending() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void QtEventPump::sleep(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
+void QtEventPump::sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 platform::Status DetachedStarter::start(const std::filesystem::path& program, const std::string& parameter) {
   return platform::startDetached(program, parameter);

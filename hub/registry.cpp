@@ -19,7 +19,7 @@ Status Hub::start() {
   startingUp_ = true;
   for (auto& s : serialTable_) s.clear();
   display.devices.clear();
-  display.setCaption(kTitle);
+  setCaption(kTitle);
 
   Status s = ctx_.link.registerWindow(
       kWindowClass, kTitle, [this](const platform::link::Message& m) { return receive(m); }, &window_);
@@ -108,7 +108,13 @@ void Hub::identify(int, int, int, const std::string&) {
   inst->writeOutputRptB();
   createDeviceForms(inst->typeCode());
   afterDeviceChange(deviceCount());
-  display.setCaption("Vantor USB -- " + std::to_string(deviceCount()) + " Devices Connected");
+  setCaption("Vantor USB -- " + std::to_string(deviceCount()) + " Devices Connected");
+}
+
+void Hub::setCaption(std::string caption) {
+  // Modules and outside tools see the caption in the hub window's greeting.
+  if (window_) ctx_.link.setCaption(window_, caption);
+  display.setCaption(std::move(caption));
 }
 
 void Hub::rebuildDeviceList(int tries) {
@@ -147,7 +153,7 @@ void Hub::remove(int, const std::string&, int handle) {
   for (auto& inst : instruments_) inst->rebind();
   rebuildDeviceList(0);
   afterDeviceChange(deviceCount());
-  display.setCaption("Vantor USB Beta -- " + std::to_string(deviceCount()) + " Devices Connected");
+  setCaption("Vantor USB Beta -- " + std::to_string(deviceCount()) + " Devices Connected");
 }
 
 void Hub::farewell() {

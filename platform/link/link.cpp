@@ -18,11 +18,6 @@
 namespace platform::link {
 namespace {
 
-// How long a look-up waits for a window's HELLO. A live program answers at once unless it
-// is inside a long blocking call (a HID read waits up to 3 s); one that never answers is
-// treated as absent rather than hanging the caller.
-constexpr int kHelloTimeoutMs = 10000;
-
 struct Received {
   enum Kind { Frame, Again, Closed } kind = Closed;
   std::unique_ptr<std::uint8_t[]> buffer;
@@ -116,6 +111,8 @@ struct Link::ServerConn {
   int fd = -1;
   WindowId window = 0;
   std::uint64_t serial = 0;
+  bool answering = false;  // its message's handler runs now
+  bool watched = true;     // false while its next message must wait
 };
 
 // An outgoing connection carries one request at a time: the REPLY frame names no request,
@@ -235,9 +232,33 @@ void Link::onListenReadable(WindowId id) {
   }
 }
 
+void Link::setWatched(ServerConn& c, bool on) {
+  if (c.watched == on) return;
+  c.watched = on;
+  if (on) {
+    const int fd = c.fd;
+    watcher_.watch(fd, [this, fd] { onServerReadable(fd); });
+  } else {
+    watcher_.unwatch(c.fd);
+  }
+}
+
+void Link::resumeHeldConnections() {
+  if (nesting_ >= kMaxNesting) return;
+  for (auto& [fd, c] : servers_)
+    if (!c->answering) setWatched(*c, true);
+}
+
 void Link::onServerReadable(int fd) {
   auto it = servers_.find(fd);
   if (it == servers_.end()) return;
+  if (it->second->answering || nesting_ >= kMaxNesting) {
+    // Reached from an event loop that a handler runs: this connection's next message, or
+    // any message this deep, waits until the handlers return. Until then the watcher must
+    // not keep reporting it.
+    setWatched(*it->second, false);
+    return;
+  }
   Received r = receive(fd);
   if (r.kind == Received::Again) return;
   if (r.kind == Received::Closed || r.truncated) {
@@ -251,10 +272,12 @@ void Link::onServerReadable(int fd) {
     return;
   }
   const std::uint64_t serial = it->second->serial;
+  it->second->answering = true;
   auto w = windows_.find(it->second->window);
   std::int64_t result = 0;
   if (w != windows_.end() && w->second->handler) {
     Handler h = w->second->handler;  // the window may go away while its handler runs
+    ++nesting_;
     try {
       result = h(Message{cd->dwData, cd->sender, cd->payload});
     } catch (const std::exception& e) {
@@ -262,15 +285,17 @@ void Link::onServerReadable(int fd) {
       // sender would wait forever.
       std::fprintf(stderr, "link: handler failed: %s\n", e.what());
     }
+    --nesting_;
   }
   // The connection may have been closed, and its descriptor reused, while the handler ran.
   auto again = servers_.find(fd);
-  if (again == servers_.end() || again->second->serial != serial) return;
-  const std::function<bool()> open = [&] {
-    auto c = servers_.find(fd);
-    return c != servers_.end() && c->second->serial == serial;
-  };
-  if (!sendFrame(fd, encodeReply(result), &open)) closeServer(fd);
+  if (again != servers_.end() && again->second->serial == serial) {
+    again->second->answering = false;
+    // A sender waiting for its reply has room for it: it has this one request open. A full
+    // queue means a peer that sends without reading; waiting for it would stall us.
+    if (!sendFrame(fd, encodeReply(result), nullptr)) closeServer(fd);
+  }
+  resumeHeldConnections();
 }
 
 void Link::closeServer(int fd) {
@@ -311,7 +336,7 @@ Link::ClientConn* Link::existingClient(const std::string& endpoint, bool idleOnl
   return found;
 }
 
-Link::ClientConn* Link::openClient(const std::string& endpoint, Status* why) {
+Link::ClientConn* Link::openClient(const std::string& endpoint, int helloTimeoutMs, Status* why) {
   auto fail = [&](Status s) -> ClientConn* {
     if (why) *why = std::move(s);
     return nullptr;
@@ -331,7 +356,7 @@ Link::ClientConn* Link::openClient(const std::string& endpoint, Status* why) {
     ::close(fd);
     return fail(Status::fail(Fault::NoAccess, path.string()));
   }
-  if (waitFor(fd, POLLIN, false, kHelloTimeoutMs, [] { return true; }) <= 0) {
+  if (waitFor(fd, POLLIN, false, monotonicMs() + helloTimeoutMs, [] { return true; }) <= 0) {
     ::close(fd);
     return fail(Status::fail(Fault::Timeout, path.string()));
   }
@@ -352,17 +377,26 @@ Link::ClientConn* Link::openClient(const std::string& endpoint, Status* why) {
   return raw;
 }
 
-std::optional<Peer> Link::connectTo(const std::string& endpoint, Status* why) {
+std::optional<Peer> Link::connectTo(const std::string& endpoint, int helloTimeoutMs, Status* why) {
   ClientConn* c = existingClient(endpoint, false);
-  if (!c) c = openClient(endpoint, why);
+  if (!c) c = openClient(endpoint, helloTimeoutMs, why);
   if (!c) return std::nullopt;
   return Peer{endpoint, c->hello.windowId, c->hello.windowClass, c->hello.caption};
 }
 
-std::optional<Peer> Link::find(std::string_view windowClass, std::string_view caption) {
+std::optional<Peer> Link::find(std::string_view windowClass, std::string_view caption, int helloTimeoutMs,
+                               Status* why) {
+  Status ignored;
+  if (!why) why = &ignored;
+  *why = Status::fail(Fault::NotFound, std::string(caption));
   if (!isValidClass(windowClass)) return std::nullopt;
-  auto peer = connectTo(endpointName(windowClass, caption), nullptr);
-  if (!peer || peer->windowClass != windowClass || peer->caption != caption) return std::nullopt;
+  auto peer = connectTo(endpointName(windowClass, caption), helloTimeoutMs, why);
+  if (!peer) return std::nullopt;
+  if (peer->windowClass != windowClass || peer->caption != caption) {
+    *why = Status::fail(Fault::NotFound, std::string(caption));
+    return std::nullopt;
+  }
+  *why = Status::success();
   return peer;
 }
 
@@ -377,20 +411,21 @@ std::optional<Peer> Link::findClass(std::string_view windowClass) {
   }
   std::sort(names.begin(), names.end());
   for (const auto& name : names) {
-    auto peer = connectTo(name, nullptr);
+    auto peer = connectTo(name, kHelloTimeoutMs, nullptr);
     if (peer && peer->windowClass == windowClass) return peer;
   }
   return std::nullopt;
 }
 
 Status Link::send(const Peer& to, std::uint64_t dwData, std::span<const std::uint8_t> payload, WindowId from,
-                  std::int64_t* result) {
+                  std::int64_t* result, int timeoutMs) {
   if (payload.size() > kMaxPayload)
     return Status::fail(Fault::TooLarge, std::to_string(payload.size()) + " bytes for a link message (at most " +
                                              std::to_string(kMaxPayload) + ")");
+  const std::int64_t deadline = timeoutMs < 0 ? kWaitForever : monotonicMs() + timeoutMs;
   Status why = Status::fail(Fault::NotFound, to.caption);
   ClientConn* c = existingClient(to.endpoint, true);
-  if (!c) c = openClient(to.endpoint, &why);
+  if (!c) c = openClient(to.endpoint, timeoutMs < 0 ? kHelloTimeoutMs : timeoutMs, &why);
   if (!c) return why;
   if (c->hello.windowId != to.id) return Status::fail(Fault::NotFound, to.caption);  // another window took the name
   const int fd = c->fd;
@@ -398,6 +433,8 @@ Status Link::send(const Peer& to, std::uint64_t dwData, std::span<const std::uin
   c->busy = true;
   // A nested send may find this connection dead and close it while we wait.
   const std::function<bool()> open = [&] { return clients_.count(serial) != 0; };
+  // A failed send closes its connection: after a time-out the reply may still come, and it
+  // must not be read as the answer to a later request.
   auto finish = [&](Status s) {
     if (!s.ok()) {
       closeClient(serial);
@@ -406,9 +443,11 @@ Status Link::send(const Peer& to, std::uint64_t dwData, std::span<const std::uin
     }
     return s;
   };
-  if (Status s = sendFrame(fd, encodeCopyData(dwData, from, payload), &open); !s) return finish(s);
+  if (Status s = sendFrame(fd, encodeCopyData(dwData, from, payload), &open, deadline); !s) return finish(s);
   for (;;) {
-    if (waitFor(fd, POLLIN, true, -1, open) < 0) return finish(Status::fail(Fault::PeerGone, to.caption));
+    const int ready = waitFor(fd, POLLIN, true, deadline, open);
+    if (ready < 0) return finish(Status::fail(Fault::PeerGone, to.caption));
+    if (ready == 0) return finish(Status::fail(Fault::Timeout, to.caption));
     Received r = receive(fd);
     if (r.kind == Received::Again) continue;
     Frame f = r.kind == Received::Frame && !r.truncated ? decode({r.buffer.get(), r.size}) : Frame{Invalid{}};
@@ -420,7 +459,8 @@ Status Link::send(const Peer& to, std::uint64_t dwData, std::span<const std::uin
   }
 }
 
-Status Link::sendFrame(int fd, const std::vector<std::uint8_t>& frame, const std::function<bool()>* stillOpen) {
+Status Link::sendFrame(int fd, const std::vector<std::uint8_t>& frame, const std::function<bool()>* stillOpen,
+                       std::int64_t deadlineMs) {
   for (;;) {
     if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) return Status::success();
     if (errno == EINTR) continue;
@@ -428,12 +468,14 @@ Status Link::sendFrame(int fd, const std::vector<std::uint8_t>& frame, const std
     if (!stillOpen) return Status::fail(Fault::Busy, "link send");
     // The peer's queue is full: it is busy, not gone. Wait for room, answering our own
     // endpoints meanwhile, because the peer may be waiting on us.
-    if (waitFor(fd, POLLOUT, true, -1, *stillOpen) < 0) return Status::fail(Fault::PeerGone, "link send");
+    const int ready = waitFor(fd, POLLOUT, true, deadlineMs, *stillOpen);
+    if (ready < 0) return Status::fail(Fault::PeerGone, "link send");
+    if (ready == 0) return Status::fail(Fault::Timeout, "link send");
   }
 }
 
-int Link::waitFor(int fd, short events, bool dispatchMessages, int timeoutMs, const std::function<bool()>& stillOpen) {
-  const std::int64_t deadline = timeoutMs < 0 ? 0 : monotonicMs() + timeoutMs;
+int Link::waitFor(int fd, short events, bool dispatchMessages, std::int64_t deadlineMs,
+                  const std::function<bool()>& stillOpen) {
   std::vector<pollfd> fds;
   std::vector<WindowId> listenOwner;
   for (;;) {
@@ -446,14 +488,17 @@ int Link::waitFor(int fd, short events, bool dispatchMessages, int timeoutMs, co
       listenOwner.push_back(id);
     }
     const std::size_t firstServer = fds.size();
-    if (dispatchMessages)
-      for (const auto& [sfd, c] : servers_) fds.push_back({sfd, POLLIN, 0});
+    if (dispatchMessages && nesting_ < kMaxNesting)
+      for (const auto& [sfd, c] : servers_)
+        if (!c->answering) fds.push_back({sfd, POLLIN, 0});
 
-    const int wait = timeoutMs < 0 ? -1 : static_cast<int>(std::max<std::int64_t>(0, deadline - monotonicMs()));
+    const int wait =
+        deadlineMs == kWaitForever ? -1 : static_cast<int>(std::max<std::int64_t>(0, deadlineMs - monotonicMs()));
     const int n = ::poll(fds.data(), fds.size(), wait);
     if (n < 0 && errno != EINTR) return -1;
-    if (n == 0 && timeoutMs >= 0) return 0;
     if (fds[0].revents) return 1;
+    // Time is up even while other connections keep us busy.
+    if (deadlineMs != kWaitForever && monotonicMs() >= deadlineMs) return 0;
     for (std::size_t i = 1; i < firstServer; ++i)
       if (fds[i].revents) onListenReadable(listenOwner[i - 1]);
     for (std::size_t i = firstServer; i < fds.size(); ++i)

@@ -7,10 +7,21 @@
 // caption); the client compares class and caption byte for byte. A send writes COPYDATA and
 // waits for the REPLY on that connection; while it waits it dispatches COPYDATA arriving on
 // this process's own endpoints (so handlers nest as window messages do) and nothing else.
-// There is no time-out on the reply, as a window message has none: a memory download in the
-// hub may keep its sender waiting for minutes. A peer that dies ends the wait with a failure.
 // Connections are kept for later sends; a send nested inside another to the same window
 // uses a connection of its own.
+//
+// Waiting: by default a send waits for its reply as long as the work takes (a memory
+// download in the hub keeps its sender waiting for minutes), and a look-up waits up to 10 s
+// for a HELLO. A caller that must not be held up by one stopped peer (the hub, relaying to
+// its modules) gives a time-out instead: the send then fails with Timeout and its connection
+// is closed, so that a late reply is never taken for the answer to a later request. A peer
+// that dies ends any wait with a failure.
+//
+// No peer, however it behaves, can crash or exhaust the program: a connection's next
+// message is not read while its previous one is being answered; nested dispatch stops at
+// kMaxNesting levels (deeper messages wait until the nesting unwinds); and a peer that does
+// not take its replies (its queue is full, which a peer waiting for its one reply never has)
+// is closed.
 
 #include <cstdint>
 #include <filesystem>
@@ -56,6 +67,11 @@ Status prepareLinkDir(const std::filesystem::path& dir);
 
 class Link {
  public:
+  static constexpr int kWaitForever = -1;
+  static constexpr int kHelloTimeoutMs = 10000;
+  // Handlers running inside one another, counting the outermost.
+  static constexpr int kMaxNesting = 16;
+
   // `dir` must have passed prepareLinkDir. The watcher delivers readiness of the endpoints
   // between sends (QtFdWatcher in programs, PollFdWatcher in tests).
   Link(std::filesystem::path dir, FdWatcher& watcher);
@@ -71,13 +87,18 @@ class Link {
   void setCaption(WindowId id, std::string_view caption);
   void unregisterWindow(WindowId id);
 
-  std::optional<Peer> find(std::string_view windowClass, std::string_view caption);
+  // Nothing when no window answers with this class and caption; `why` then tells a window
+  // that exists but did not greet within helloTimeoutMs (Timeout) from one that is absent.
+  std::optional<Peer> find(std::string_view windowClass, std::string_view caption,
+                           int helloTimeoutMs = kHelloTimeoutMs, Status* why = nullptr);
   // The first window of the class, in the order of the endpoint names.
   std::optional<Peer> findClass(std::string_view windowClass);
 
-  // Synchronous send; `result` receives the peer handler's return value.
+  // Synchronous send; `result` receives the peer handler's return value. With a time-out
+  // (milliseconds for writing the request and getting the reply) a peer that does not
+  // answer in time fails the send with Timeout.
   Status send(const Peer& to, std::uint64_t dwData, std::span<const std::uint8_t> payload, WindowId from,
-              std::int64_t* result = nullptr);
+              std::int64_t* result = nullptr, int timeoutMs = kWaitForever);
 
   const std::filesystem::path& dir() const { return dir_; }
 
@@ -88,18 +109,24 @@ class Link {
 
   void onListenReadable(WindowId id);
   void onServerReadable(int fd);
+  void setWatched(ServerConn& c, bool on);
+  // Lets the watcher report the connections held back while handlers ran.
+  void resumeHeldConnections();
   void closeServer(int fd);
   void closeClient(std::uint64_t serial);
   // A live connection to the endpoint; with idleOnly one that carries no request now.
   ClientConn* existingClient(const std::string& endpoint, bool idleOnly);
-  ClientConn* openClient(const std::string& endpoint, Status* why);
-  std::optional<Peer> connectTo(const std::string& endpoint, Status* why);
-  // Waits until `fd` reports `events`, accepting connections to this process's windows
-  // meanwhile and, with `dispatchMessages`, running their handlers. 1: ready; 0: timeoutMs
-  // (-1: none) ran out; -1: `stillOpen` turned false or poll failed.
-  int waitFor(int fd, short events, bool dispatchMessages, int timeoutMs, const std::function<bool()>& stillOpen);
+  ClientConn* openClient(const std::string& endpoint, int helloTimeoutMs, Status* why);
+  std::optional<Peer> connectTo(const std::string& endpoint, int helloTimeoutMs, Status* why);
+  // Waits until `fd` reports `events` or the monotonic `deadlineMs` (kWaitForever: none)
+  // passes, accepting connections to this process's windows meanwhile and, with
+  // `dispatchMessages`, running their handlers. 1: ready; 0: time ran out; -1: `stillOpen`
+  // turned false or poll failed.
+  int waitFor(int fd, short events, bool dispatchMessages, std::int64_t deadlineMs,
+              const std::function<bool()>& stillOpen);
   // Without `stillOpen` a full queue fails at once instead of waiting.
-  Status sendFrame(int fd, const std::vector<std::uint8_t>& frame, const std::function<bool()>* stillOpen);
+  Status sendFrame(int fd, const std::vector<std::uint8_t>& frame, const std::function<bool()>* stillOpen,
+                   std::int64_t deadlineMs = kWaitForever);
 
   std::filesystem::path dir_;
   FdWatcher& watcher_;
@@ -108,6 +135,7 @@ class Link {
   std::map<std::uint64_t, std::unique_ptr<ClientConn>> clients_;  // by serial
   std::uint64_t nextSerial_ = 1;
   std::uint32_t nextWindow_ = 1;
+  int nesting_ = 0;  // handlers running now
 };
 
 }  // namespace platform::link

@@ -46,9 +46,9 @@ class LoopPump : public hub::EventPump {
     while (w_.runOnce(0) > 0) {
     }
   }
+  // A wait handles nothing; what happened meanwhile is handled by the next processPending.
   void sleep(int) override {
     if (auto once = std::exchange(duringSleep, nullptr)) once();
-    processPending();
   }
   // Runs once inside the next pause: a device event or message arriving mid-operation.
   std::function<void()> duringSleep;
@@ -60,12 +60,14 @@ class LoopPump : public hub::EventPump {
 class RecordingStarter : public hub::ProgramStarter {
  public:
   platform::Status start(const std::filesystem::path& program, const std::string& parameter) override {
+    if (onStart) onStart();
     starts.push_back(program.filename().string() + " " + parameter);
     folders.push_back(program.parent_path());
     return platform::Status::success();
   }
   std::vector<std::string> starts;
   std::vector<std::filesystem::path> folders;
+  std::function<void()> onStart;
 };
 
 class HubOnBus : public ::testing::Test {
@@ -84,14 +86,19 @@ class HubOnBus : public ::testing::Test {
 
   std::string sim(const std::string& line) { return simulator->control(line); }
 
-  hub::Hub& startHub() {
+  // The hub, not started yet; `withPump` replaces the test's own pump.
+  hub::Hub& makeHub(hub::EventPump* withPump = nullptr) {
     std::vector<std::unique_ptr<platform::hid::DeviceSource>> sources;
     sources.push_back(std::make_unique<platform::hid::SimBusSource>((tmp.path() / "bus").string()));
     agent = std::make_unique<platform::hid::HidAgent>(watcher, std::move(sources));
     // Time on the bus moves only when a test says so: a read must not wait long for it.
     agent->settings.timeoutMs = 100;
-    hubPtr = std::make_unique<hub::Hub>(
-        hub::HubContext{*agent, *link, dialogs, pump, starter, programFolder, [this] { ++beeps; }});
+    hubPtr = std::make_unique<hub::Hub>(hub::HubContext{*agent, *link, dialogs, withPump ? *withPump : pump, starter,
+                                                        programFolder, [this] { ++beeps; }});
+    return *hubPtr;
+  }
+  hub::Hub& startHub(hub::EventPump* withPump = nullptr) {
+    makeHub(withPump);
     EXPECT_TRUE(hubPtr->start().ok());
     return *hubPtr;
   }
@@ -135,6 +142,17 @@ class HubOnBus : public ::testing::Test {
       return 0;
     });
     for (int i = 0; i < 3; ++i) hubPtr->timerTick();
+  }
+  // The instrument sends its current report again, as it does between readings.
+  void repeatReports() {
+    simulator->call([](sim::Simulator& s) {
+      s.repeatReports();
+      return 0;
+    });
+  }
+  int keepalives(const std::string& serial) {
+    const auto st = sim("state " + serial);
+    return std::stoi(st.substr(st.find("keepalives=") + 11));
   }
   std::vector<std::string> commands(const std::string& serial) {
     std::string reply = sim("commands " + serial);

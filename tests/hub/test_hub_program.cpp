@@ -2,8 +2,14 @@
 // through the link's wire format.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
+
+#include "platform/link/frame.h"
 #include "platform/link/link.h"
 #include "tests/support/program.h"
 #include "tests/support/temp_dir.h"
@@ -118,4 +124,48 @@ TEST_F(HubProgram, ModuleWindowIsServedAndToldWhenTheHubEnds) {
   simulator->write("commands 77");
   EXPECT_TRUE(simulator->waitFor("5800000000000000", 5000)) << simulator->out();
   EXPECT_NE(hub->err().find("Received string \"bump!\""), std::string::npos);
+}
+
+// Two outside peers the hub must outlive: one that floods its window without ever reading
+// a reply, and a module window that never greets. Polling of the live module goes on.
+TEST_F(HubProgram, FloodingPeerAndSilentModuleDoNotStopTheHub) {
+  std::vector<std::uint32_t> counts;
+  ASSERT_TRUE(link->registerWindow("TfrmHalden4", "Halden 4 #77 ",
+                                   [&](const platform::link::Message& m) -> std::int64_t {
+                                     if (m.dwData == 0) counts.push_back(m.payload[0]);
+                                     return 0;
+                                   },
+                                   nullptr)
+                  .ok());
+  platform::PollFdWatcher neverServed;
+  platform::link::Link silentLink(run / "vantor-usb", neverServed);
+  ASSERT_TRUE(silentLink.registerWindow("TfrmHalden4", "Halden 4 #78 ", {}, nullptr).ok());
+  simulator->write("plug 1 78 cps=5");
+  simulator->write("plug 1 77 cps=20");
+  ASSERT_TRUE(simulator->waitFor("ok plugged 77", 5000));
+  auto hub = startHub();
+  ASSERT_TRUE(pumpUntil([&] { return counts.size() >= 2; })) << hub->err();
+
+  const auto endpoint = run / "vantor-usb" / platform::link::endpointName("TVantorUSB", "Vantor USB");
+  int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, endpoint.c_str(), sizeof a.sun_path - 1);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  std::vector<std::uint8_t> buf(platform::link::kMaxFrame);
+  ASSERT_GT(::recv(fd, buf.data(), buf.size(), 0), 0);  // HELLO
+  timeval limit{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  const std::uint8_t frame[24] = {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  int sent = 0;
+  while (sent < 100000 && ::send(fd, frame, sizeof frame, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof frame)) ++sent;
+  ::close(fd);
+  EXPECT_LT(sent, 100000) << "the flooding peer was never closed";
+
+  const auto before = counts.size();
+  ASSERT_TRUE(pumpUntil([&] { return counts.size() >= before + 3; })) << hub->err();
+  EXPECT_TRUE(hub->running());
+  EXPECT_NE(hub->err().find("Module window \"Halden 4 #78 \" does not answer"), std::string::npos) << hub->err();
+  hub->terminate();
+  EXPECT_EQ(hub->wait(10000), 0) << hub->err();
 }

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QMouseEvent>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "hub/main_window.h"
@@ -111,4 +112,30 @@ TEST_F(HubOnBus, RowCaptionsBesideTheirRowsAndTheScrollBarBelowTheLastRow) {
   EXPECT_FALSE(bar->isVisible());
   EXPECT_EQ(rows->height(), grid->rowViewportPosition(10) + grid->rowHeight(10));
   EXPECT_EQ(w.findChild<QLabel*>("Label8")->mapTo(&w, QPoint(0, 0)).y(), rowTop(7));
+}
+
+TEST_F(HubOnBus, TrayAndPollingStartBeforeTheInstrumentsAreTakenIn) {
+  int argc = 1;
+  char name[] = "VantorUSB";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  ASSERT_EQ(sim("plug 8 512"), "ok plugged 512");
+  hub::Hub& hub = makeHub();
+  hub::MainWindow w(hub);
+  auto* tray = w.findChild<QSystemTrayIcon*>("TrayIcon1");
+  auto* timer = w.findChild<QTimer*>("Timer1");
+  ASSERT_TRUE(tray && timer);
+  bool trayShown = false, polling = false;
+  starter.onStart = [&] {
+    trayShown = tray->isVisible();
+    polling = timer->isActive();
+  };
+  ASSERT_TRUE(w.start().ok());
+  ASSERT_EQ(starter.starts, std::vector<std::string>{"Zephor Zephor #512"});
+  EXPECT_TRUE(trayShown);
+  EXPECT_TRUE(polling);
+  // The hub window greets with its current caption.
+  auto window = link->findClass("TVantorUSB");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->caption, "Vantor USB -- 1 Devices Connected");
 }

@@ -1,5 +1,9 @@
 // What the hub does with the records modules send to its window, and what it sends them.
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "hub/qt_services.h"
 #include "tests/hub/hub_fixture.h"
 
 using namespace hubtest;
@@ -142,4 +146,57 @@ TEST_F(HubOnBus, HowdyNamesTheLastSixCharacters) {
   // "bump!" with nothing attached sends nothing and beeps at nobody.
   moduleSendsText("bump!");
   EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(HubOnBus, BlockOfAnotherTypeIsRefused) {
+  ASSERT_EQ(sim("plug 8 512"), "ok plugged 512");
+  hub::Hub& hub = startHub();
+  const auto before = sim("state 512");
+  const auto kept = hub.instrument(0)->block;
+  struct Case { std::vector<std::uint8_t> block; const char* log; };
+  const Case cases[] = {
+      {std::vector<std::uint8_t>(200, 0), "Refused a block of type 0 for instrument 512 of type 8"},
+      {block(1, "512"), "Refused a block of type 1 for instrument 512 of type 8"},
+  };
+  for (const auto& c : cases) {
+    moduleSendsText("512");
+    moduleSends(1, c.block);
+    EXPECT_EQ(lastLog(), c.log);
+  }
+  EXPECT_EQ(sim("state 512").substr(0, 140), before.substr(0, 140));
+  EXPECT_EQ(hub.instrument(0)->block, kept);
+}
+
+// The waits of "RefreshFeature" lie inside the module's send: on the real event loop no
+// polling tick may run there, or readings and keep-alives would slip in.
+TEST_F(HubOnBus, RefreshFeatureWaitsWithoutPolling) {
+  int argc = 1;
+  char name[] = "VantorUSB";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  ASSERT_EQ(sim("plug 8 512"), "ok plugged 512");
+  hub::QtEventPump qtPump;
+  hub::Hub& hub = startHub(&qtPump);
+  openModule("TfrmZephor", "Zephor #512 ");
+  second();
+  auto& zephor = modules["Zephor #512 "];
+  zephor.clear();
+  commands("512");
+  // A reading waits to be polled, and the polling timer runs on the event loop.
+  simulator->call([](sim::Simulator& s) {
+    s.advanceSeconds(1);
+    return 0;
+  });
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] { hub.timerTick(); });
+  timer.start();
+  const int keptAlive = keepalives("512");
+
+  moduleSendsText("X512YRefreshFeature");
+  ASSERT_EQ(zephor.size(), 1u);
+  EXPECT_EQ(zephor[0].kind, 1u);
+  EXPECT_EQ(keepalives("512"), keptAlive);
+  EXPECT_EQ(commands("512"), std::vector<std::string>{"4600000000000000"});
+  EXPECT_TRUE(logged("RefreshFeature"));
 }

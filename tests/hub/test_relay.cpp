@@ -1,6 +1,8 @@
 // Polling and relay of readings, and the module launcher.
 
 #include <algorithm>
+#include <atomic>
+#include <unistd.h>
 #include <fstream>
 #include <thread>
 
@@ -164,4 +166,123 @@ TEST_F(HubOnBus, ReportWithTheInitialStampIsDropped) {
   second();
   ASSERT_EQ(modules["Halden 4 #77 "].size(), 1u);
   EXPECT_EQ(hub.display.grid[0][7], "bTS = 1");
+}
+
+TEST_F(HubOnBus, EachReadingIsRelayedOnceThoughTheReportRepeats) {
+  ASSERT_EQ(sim("plug 1 77 counts=5,6"), "ok plugged 77");
+  hub::Hub& hub = startHub();
+  openModule("TfrmHalden4", "Halden 4 #77 ");
+  auto& inbox = modules["Halden 4 #77 "];
+  for (int reading = 1; reading <= 2; ++reading) {
+    second();
+    for (int i = 0; i < 3; ++i) {
+      repeatReports();
+      hub.timerTick();
+    }
+    ASSERT_EQ(inbox.size(), static_cast<std::size_t>(reading));
+  }
+  EXPECT_EQ(inbox[0].count(), 6u);
+  EXPECT_EQ(inbox[1].count(), 7u);
+}
+
+TEST_F(HubOnBus, MovedInstrumentsReadingIsRelayedOnce) {
+  ASSERT_EQ(sim("plug 8 512"), "ok plugged 512");
+  hub::Hub& hub = startHub();
+  second();
+  second();
+  // Plugged later, the Halden 4's stamps lag two behind the Zephor's.
+  ASSERT_EQ(sim("plug 1 77"), "ok plugged 77");
+  ASSERT_TRUE(pumpUntil([&] { return hub.deviceCount() == 2; }));
+  openModule("TfrmHalden4", "Halden 4 #77 ");
+  second();
+  auto& inbox = modules["Halden 4 #77 "];
+  ASSERT_EQ(inbox.size(), 1u);
+
+  ASSERT_EQ(sim("unplug 512"), "ok unplugged 512");
+  ASSERT_TRUE(pumpUntil([&] { return hub.deviceCount() == 1; }));
+  repeatReports();
+  for (int i = 0; i < 3; ++i) hub.timerTick();
+  EXPECT_EQ(inbox.size(), 1u) << "the current reading was relayed again under the new device number";
+  second();
+  EXPECT_EQ(inbox.size(), 2u);
+}
+
+TEST_F(HubOnBus, DisplayValueTakesItsHighWordFromWADCb) {
+  ASSERT_EQ(sim("plug 8 512 counts=70000"), "ok plugged 512");
+  hub::Hub& hub = startHub();
+  openModule("TfrmZephor", "Zephor #512 ");
+  // Unit code 20: the display shows the total counts, 70000 = 0x00011170.
+  hub.instrument(0)->block[23] = 20;
+  hub.instrument(0)->writeFeatureRpt();
+  second();
+  auto& zephor = modules["Zephor #512 "];
+  ASSERT_EQ(zephor.size(), 2u);
+  EXPECT_EQ(zephor[1].text(), "DISP70000_TOTAL");
+  EXPECT_EQ(hub.display.grid[0][2], "Disp = 70000");
+}
+
+TEST_F(HubOnBus, TickCountWrapsWhileNothingIsAttached) {
+  hub::Hub& hub = startHub();
+  hub.setTickCount(0xFFFFFFFFu);
+  hub.timerTick();
+  EXPECT_EQ(hub.tickCount(), 0u);
+  // Keep-alives start as usual once an instrument arrives.
+  ASSERT_EQ(sim("plug 1 77"), "ok plugged 77");
+  ASSERT_TRUE(pumpUntil([&] { return hub.deviceCount() == 1; }));
+  for (int i = 0; i < 3; ++i) hub.timerTick();
+  EXPECT_EQ(keepalives("77"), 1);
+}
+
+// A module program that has stopped (or hung in its start before it greets) keeps its
+// window's socket: the hub's connections queue up there and nothing answers.
+TEST_F(HubOnBus, StoppedModuleWindowsDoNotHoldUpTheOthers) {
+  alarm(60);  // before the time-outs, a stopped module held the hub for good
+  for (const char* s : {"plug 1 78", "plug 1 79"}) sim(s);
+  hub::Hub& hub = startHub();
+  ASSERT_EQ(sim("plug 1 77"), "ok plugged 77");
+  ASSERT_TRUE(pumpUntil([&] { return hub.deviceCount() == 3; }));
+  ASSERT_EQ(hub.serialOf(2), "77");
+  openModule("TfrmHalden4", "Halden 4 #77 ");
+
+  // 78's module answers its first reading, then stops.
+  platform::PollFdWatcher stoppedWatcher;
+  platform::link::Link stoppedLink(linkDir, stoppedWatcher);
+  int stoppedGot = 0;
+  ASSERT_TRUE(stoppedLink
+                  .registerWindow("TfrmHalden4", "Halden 4 #78 ",
+                                  [&](const platform::link::Message&) -> std::int64_t { return ++stoppedGot; }, nullptr)
+                  .ok());
+  std::atomic<bool> serving{true};
+  std::thread module78([&] {
+    while (serving) stoppedWatcher.runOnce(5);
+  });
+  second();
+  serving = false;
+  module78.join();
+  ASSERT_EQ(stoppedGot, 1);
+  // 79's module never gets as far as greeting.
+  platform::PollFdWatcher neverWatcher;
+  platform::link::Link neverLink(linkDir, neverWatcher);
+  ASSERT_TRUE(neverLink.registerWindow("TfrmHalden4", "Halden 4 #79 ", {}, nullptr).ok());
+
+  auto& inbox = modules["Halden 4 #77 "];
+  ASSERT_EQ(inbox.size(), 1u);
+  hub.display.log.clear();
+  // 77 is polled after both: every simulated second its reading is still relayed in that
+  // second's own pass.
+  for (std::size_t s = 2; s <= 4; ++s) {
+    simulator->call([](sim::Simulator& sim) {
+      sim.advanceSeconds(1);
+      return 0;
+    });
+    hub.timerTick();
+    EXPECT_EQ(inbox.size(), s);
+  }
+  EXPECT_EQ(stoppedGot, 1);
+  for (const char* caption : {"Halden 4 #78 ", "Halden 4 #79 "}) {
+    const std::string line = std::string("Module window \"") + caption + "\" does not answer; passed over until it does";
+    EXPECT_EQ(std::count(hub.display.log.begin(), hub.display.log.end(), line), 1) << caption;
+  }
+  EXPECT_FALSE(logged("no H4..."));
+  alarm(0);
 }

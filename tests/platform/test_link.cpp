@@ -442,3 +442,132 @@ TEST_F(LinkTest, MessagesArriveThroughTheQtEventLoop) {
   EXPECT_EQ(hub.wait(), 0);
   EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "EXIT"}));
 }
+
+TEST_F(LinkTest, PeerThatNeverReadsItsRepliesIsClosedAndTheProgramGoesOn) {
+  Signal ready;
+  ChildProcess hub([&] {
+    PollFdWatcher w;
+    Link link(dir, w);
+    if (!link.registerWindow("TVantorUSB", "Vantor USB", [](const Message& m) -> std::int64_t { return m.payload.size(); },
+                             nullptr)
+             .ok())
+      return 2;
+    ready.raise();
+    bool never = false;
+    serve(w, never, 30000);
+    return 0;
+  });
+  ASSERT_TRUE(ready.wait());
+
+  int fd = rawConnect(dir / endpointName("TVantorUSB", "Vantor USB"));
+  ASSERT_GE(fd, 0);
+  std::vector<std::uint8_t> buf(kMaxFrame);
+  ASSERT_GT(::recv(fd, buf.data(), buf.size(), 0), 0);  // HELLO
+  timeval limit{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  // COPYDATA, dwData 2, sender 1, no payload: over and over, never reading a reply.
+  const std::uint8_t frame[24] = {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  int sent = 0;
+  while (sent < 100000 && ::send(fd, frame, sizeof frame, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof frame)) ++sent;
+  EXPECT_LT(sent, 100000) << "the flooding peer was never closed";
+  // What it was answered before it was closed, then the end of the connection.
+  ssize_t n;
+  int replies = 0;
+  while ((n = ::recv(fd, buf.data(), buf.size(), 0)) > 0) ++replies;
+  EXPECT_EQ(n, 0);
+  EXPECT_GT(replies, 0);
+  ::close(fd);
+
+  EXPECT_EQ(hub.poll(), -1) << "the program ended";
+  PollFdWatcher w;
+  Link link(dir, w);
+  auto window = link.findClass("TVantorUSB");
+  ASSERT_TRUE(window);
+  std::int64_t r = 0;
+  EXPECT_TRUE(link.send(*window, 3, bytesOf("ok"), 0, &r).ok());
+  EXPECT_EQ(r, 3);
+}
+
+// A handler that sends to its own window again and again: each level would wait for the
+// next, without end.
+TEST_F(LinkTest, NestingStopsAtItsBound) {
+  ChildProcess program([&] {
+    PollFdWatcher w;
+    Link link(dir, w);
+    int depth = 0, deepest = 0;
+    WindowId me = 0;
+    Handler h = [&](const Message&) -> std::int64_t {
+      ++depth;
+      deepest = std::max(deepest, depth);
+      if (auto self = link.find("TLoop", "x")) link.send(*self, 3, bytesOf("again"), me, nullptr, 100);
+      --depth;
+      return 0;
+    };
+    if (!link.registerWindow("TLoop", "x", h, &me).ok()) return 2;
+    auto self = link.find("TLoop", "x");
+    if (!self || !link.send(*self, 3, bytesOf("go"), me).ok()) return 3;
+    return deepest == Link::kMaxNesting ? 0 : 4;
+  });
+  EXPECT_EQ(program.wait(), 0);
+}
+
+TEST_F(LinkTest, SendNeverReachesTheWindowThatTookAClosedOnesName) {
+  PollFdWatcher w;
+  Link link(dir, w);
+  std::vector<std::string> got;
+  WindowId first = 0;
+  ASSERT_TRUE(link.registerWindow("TfrmHalden4", "Halden 4 #77 ", {}, &first).ok());
+  auto old = link.find("TfrmHalden4", "Halden 4 #77 ");
+  ASSERT_TRUE(old);
+  link.unregisterWindow(first);
+  ASSERT_TRUE(link.registerWindow("TfrmHalden4", "Halden 4 #77 ",
+                                  [&](const Message& m) -> std::int64_t {
+                                    got.push_back(textOf(m.payload));
+                                    return 0;
+                                  },
+                                  nullptr)
+                  .ok());
+  EXPECT_EQ(link.send(*old, 3, bytesOf("for the old one"), 0).fault, Fault::NotFound);
+  EXPECT_TRUE(got.empty());
+  auto current = link.find("TfrmHalden4", "Halden 4 #77 ");
+  ASSERT_TRUE(current);
+  EXPECT_NE(current->id, old->id);
+  EXPECT_TRUE(link.send(*current, 3, bytesOf("new"), 0).ok());
+  EXPECT_EQ(got, std::vector<std::string>{"new"});
+}
+
+// A stopped program keeps its socket: connections queue and nothing answers. With a
+// time-out, sends and look-ups give up; a late reply is never taken for a later one.
+TEST_F(LinkTest, TimeOutsGiveUpOnAStoppedWindow) {
+  Signal ready;
+  ChildProcess module([&] {
+    PollFdWatcher w;
+    Link link(dir, w);
+    if (!link.registerWindow("TfrmHalden4", "Halden 4 #77 ",
+                             [](const Message& m) -> std::int64_t { return m.payload.empty() ? -1 : m.payload[0]; },
+                             nullptr)
+             .ok())
+      return 2;
+    ready.raise();
+    bool never = false;
+    serve(w, never, 30000);
+    return 0;
+  });
+  ASSERT_TRUE(ready.wait());
+  PollFdWatcher w;
+  Link link(dir, w);
+  auto window = link.find("TfrmHalden4", "Halden 4 #77 ");
+  ASSERT_TRUE(window);
+  module.kill(SIGSTOP);
+  EXPECT_EQ(link.send(*window, 3, bytesOf("a"), 0, nullptr, 200).fault, Fault::Timeout);
+  Status why;
+  EXPECT_FALSE(link.find("TfrmHalden4", "Halden 4 #77 ", 200, &why));
+  EXPECT_EQ(why.fault, Fault::Timeout);
+
+  module.kill(SIGCONT);
+  window = link.find("TfrmHalden4", "Halden 4 #77 ", 5000, &why);
+  ASSERT_TRUE(window) << describe(why);
+  std::int64_t r = 0;
+  ASSERT_TRUE(link.send(*window, 3, bytesOf("b"), 0, &r, 5000).ok());
+  EXPECT_EQ(r, 'b');
+}
