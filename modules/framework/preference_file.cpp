@@ -73,7 +73,7 @@ platform::Status IniFile::read(const std::filesystem::path& file, IniFile& out) 
   // exhaust it either.
   const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    if (errno == ENOENT) return platform::Status::success();
+    if (errno == ENOENT || errno == ENOTDIR) return platform::Status::success();
     return platform::Status::fromErrno(file.string());
   }
   struct stat st {};
