@@ -4,8 +4,8 @@
 // Record kinds, by the low byte of dwData: 0 the count of the last second plus 1 (u32
 // little-endian), 1 the 200-byte configuration block, 3 a text with its terminating 0 byte.
 
+#include <algorithm>
 #include <cctype>
-#include <cstring>
 
 #include "hub/device_types.h"
 #include "hub/hub.h"
@@ -80,8 +80,7 @@ std::int64_t Hub::receive(const platform::link::Message& m) {
       break;
     case 3: {
       // The text ends at its 0 byte; one that lacks it ends with the payload.
-      const char* p = reinterpret_cast<const char*>(m.payload.data());
-      receiveText(std::string(p, strnlen(p, m.payload.size())));
+      receiveText(std::string(m.payload.begin(), std::find(m.payload.begin(), m.payload.end(), 0)));
       break;
     }
     default:

@@ -1,17 +1,22 @@
 #include "sim/control_lines.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
+
+#include "sim/log_memory.h"
+#include "sim/models.h"
 
 namespace sim {
 namespace {
 
 constexpr std::size_t kMaxCounts = 100000;
-constexpr std::size_t kMaxMemoryFile = 2726 * 48;
 
 std::vector<std::string> words(std::string_view line) {
   std::vector<std::string> out;
@@ -89,18 +94,43 @@ std::string hex(const std::array<std::uint8_t, N>& bytes) {
   return s;
 }
 
-bool readFile(const std::string& path, std::vector<std::uint8_t>& out, std::string& why) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
+// A memory file is whole 48-byte pages, no more than the model holds. Only a regular file is
+// read, its size checked first: a FIFO would block the simulator and a device never ends.
+bool readMemoryFile(const std::string& path, const Model& model, std::vector<std::uint8_t>& out, std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
     why = "cannot read " + path;
     return false;
   }
-  out.assign(std::istreambuf_iterator<char>(f), {});
-  if (out.size() > kMaxMemoryFile) {
-    why = "memory file larger than any instrument's memory: " + path;
-    return false;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const auto size = static_cast<std::uint64_t>(regular ? st.st_size : 0);
+  const std::uint64_t room = std::uint64_t(model.memoryPages) * kPageBytes;
+  if (!regular)
+    why = "memory file is not a regular file: " + path;
+  else if (size % kPageBytes != 0)
+    why = "memory file is not whole 48-byte pages: " + path;
+  else if (size > room)
+    why = "memory file of " + std::to_string(size / kPageBytes) + " pages; type " + std::to_string(model.type) +
+          " holds " + std::to_string(model.memoryPages) + ": " + path;
+  bool ok = why.empty();
+  if (ok) {
+    out.resize(size);
+    std::size_t got = 0;
+    while (got < out.size()) {
+      const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    // A file that shrank while being read is as unreadable as a missing one.
+    if (got != out.size()) {
+      why = "cannot read " + path;
+      ok = false;
+    }
   }
-  return true;
+  ::close(fd);
+  return ok;
 }
 
 ControlReply error(const std::string& why) { return {"error " + why}; }
@@ -123,7 +153,7 @@ ControlReply plug(Simulator& sim, const std::vector<std::string>& w) {
     } else if (key == "memory") {
       std::vector<std::uint8_t> bytes;
       std::string why;
-      if (!readFile(value, bytes, why)) return error(why);
+      if (!readMemoryFile(value, modelFor(spec.type), bytes, why)) return error(why);
       spec.memory = std::move(bytes);
     } else if (key == "vid") {
       if (!parseHex16(value, spec.vendorId)) return error("bad vendor ID: " + value);

@@ -11,6 +11,7 @@
 //
 // Anything it cannot do is answered "error <reason>"; nothing ends the simulator but quit.
 // vid= and pid= plug an instrument with other USB IDs, as another maker's device would be.
+// memory= names a regular file of whole 48-byte pages, no more than the model's memory holds.
 
 #include <string>
 #include <string_view>

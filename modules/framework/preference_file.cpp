@@ -1,6 +1,9 @@
 #include "modules/framework/preference_file.h"
 
-#include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QSaveFile>
 #include <algorithm>
 #include <cctype>
@@ -10,6 +13,9 @@
 
 namespace modules::framework {
 namespace {
+
+// Far beyond any file the programs write (a few hundred bytes), far below what would hurt.
+constexpr off_t kMaxFileBytes = 1 << 20;
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -61,14 +67,40 @@ IniFile::IniFile(std::string_view bytes) {
 }
 
 platform::Status IniFile::read(const std::filesystem::path& file, IniFile& out) {
-  QFile in(QString::fromStdString(file.string()));
   out = IniFile();
-  if (!in.exists()) return platform::Status::success();
-  errno = 0;
-  if (!in.open(QIODevice::ReadOnly)) return fault(file, in, errno);
-  const QByteArray bytes = in.readAll();
-  if (in.error() != QFileDevice::NoError) return fault(file, in, errno);
-  out = IniFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  // Non-blocking, so that opening a FIFO put in the file's place cannot hang the module; only
+  // a regular file is then read, after its size is checked, so a link to a device cannot
+  // exhaust it either.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return platform::Status::success();
+    return platform::Status::fromErrno(file.string());
+  }
+  struct stat st {};
+  platform::Status result;
+  std::string bytes;
+  if (::fstat(fd, &st) != 0)
+    result = platform::Status::fromErrno(file.string());
+  else if (!S_ISREG(st.st_mode))
+    result = platform::Status::fail(platform::Fault::BadData, file.string() + ": not a regular file");
+  else if (st.st_size > kMaxFileBytes)
+    result = platform::Status::fail(platform::Fault::TooLarge, file.string() + ": " + std::to_string(st.st_size) +
+                                                                   " bytes, more than a preference file holds");
+  else
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (result && got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) result = platform::Status::fromErrno(file.string());
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (!result) return result;
+  // A file that shrank while being read gives what it still had.
+  bytes.resize(got);
+  out = IniFile(bytes);
   return platform::Status::success();
 }
 

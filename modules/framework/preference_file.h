@@ -21,7 +21,8 @@ class IniFile {
   // From the file's bytes; CR LF and LF line ends alike.
   explicit IniFile(std::string_view bytes);
 
-  // A missing file reads as empty and succeeds.
+  // A missing file reads as empty and succeeds. Anything but a regular file of at most
+  // 1 MiB fails at once: a FIFO or a link to a device in its place neither blocks nor floods.
   static platform::Status read(const std::filesystem::path& file, IniFile& out);
 
   // The value without surrounding blanks (and without a pair of surrounding quotes); nullopt

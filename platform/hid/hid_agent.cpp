@@ -14,7 +14,7 @@ std::int64_t extract(std::span<const std::uint8_t> payload, std::uint32_t bit, s
   std::uint64_t v = 0;
   for (std::uint32_t k = 0; k < size; ++k) {
     const std::uint32_t b = bit + k;
-    // Bits a short report did not deliver read as 0.
+    // Bits past the payload (a report not read yet) read as 0.
     if (b / 8 < payload.size() && (payload[b / 8] >> (b % 8) & 1)) v |= std::uint64_t(1) << k;
   }
   if (isSigned && size > 0 && size < 64 && (v >> (size - 1) & 1)) v |= ~std::uint64_t(0) << size;
@@ -176,7 +176,6 @@ Status HidAgent::openOne(std::size_t connIndex) {
     slot->handle = intf->handle;
     slot->report = firstReport + v.report;
     slot->info = v;
-    slot->values.assign(v.count, 0);
     const int index = static_cast<int>(variables_.size());
     reports_[slot->report]->variables.push_back(index);
     intf->variables.push_back(index);
@@ -317,24 +316,23 @@ bool HidAgent::fail(OpenIntf* intf, Status st) {
 }
 
 void HidAgent::decode(ReportSlot& slot, std::span<const std::uint8_t> payload) {
-  for (int v : slot.variables) {
-    VarSlot& s = *variables_[v];
-    for (std::uint32_t e = 0; e < s.info.count; ++e)
-      s.values[e] = extract(payload, s.info.bitOffset + e * s.info.bitSize, s.info.bitSize, s.info.isSigned());
-  }
+  // Bits a short report did not deliver read as 0.
+  const std::size_t n = std::min(payload.size(), slot.info.bytes());
+  slot.payload.assign(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(n));
+  slot.payload.resize(slot.info.bytes(), 0);
 }
 
-std::vector<std::uint8_t> HidAgent::encode(const ReportSlot& slot) const {
+std::vector<std::uint8_t> HidAgent::encode(const ReportSlot& slot) {
   std::vector<std::uint8_t> out(1 + slot.info.bytes(), 0);
   out[0] = slot.info.id;
-  std::vector<std::uint8_t> payload(slot.info.bytes(), 0);
-  for (int v : slot.variables) {
-    const VarSlot& s = *variables_[v];
-    for (std::uint32_t e = 0; e < s.info.count; ++e)
-      insert(payload, s.info.bitOffset + e * s.info.bitSize, s.info.bitSize, s.values[e]);
-  }
-  std::copy(payload.begin(), payload.end(), out.begin() + 1);
+  std::copy(slot.payload.begin(), slot.payload.end(), out.begin() + 1);
   return out;
+}
+
+std::int64_t HidAgent::element(const VarSlot& var, int e) const {
+  if (e < 0 || static_cast<std::uint32_t>(e) >= var.info.count) return 0;
+  return extract(reports_[var.report]->payload, var.info.bitOffset + std::uint32_t(e) * var.info.bitSize,
+                 var.info.bitSize, var.info.isSigned());
 }
 
 bool HidAgent::readCurrentReport() {
@@ -395,22 +393,23 @@ bool HidAgent::writeCurrentReport() {
   return true;
 }
 
-std::int64_t HidAgent::currentVarValArray(int element) const {
+std::int64_t HidAgent::currentVarValArray(int e) const {
   const VarSlot* s = varSlot(currentVar_);
-  if (!s || element < 0 || element >= static_cast<int>(s->values.size())) return 0;
-  return s->values[element];
+  return s ? element(*s, e) : 0;
 }
 
-bool HidAgent::setCurrentVarValArray(int element, std::int64_t value) {
+bool HidAgent::setCurrentVarValArray(int e, std::int64_t value) {
   VarSlot* s = varSlot(currentVar_);
-  if (!s || element < 0 || element >= static_cast<int>(s->values.size())) return false;
-  s->values[element] = value;
+  if (!s || e < 0 || static_cast<std::uint32_t>(e) >= s->info.count) return false;
+  ReportSlot& report = *reports_[s->report];
+  report.payload.resize(report.info.bytes(), 0);
+  insert(report.payload, s->info.bitOffset + std::uint32_t(e) * s->info.bitSize, s->info.bitSize, value);
   return true;
 }
 
 std::int64_t HidAgent::variableValue(int var) const {
   const VarSlot* s = varSlot(var);
-  return s && !s->values.empty() ? s->values[0] : 0;
+  return s ? element(*s, 0) : 0;
 }
 
 }  // namespace platform::hid

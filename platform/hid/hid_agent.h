@@ -110,6 +110,8 @@ class HidAgent {
   bool writeCurrentReport();
   const Status& lastStatus() const { return last_; }
 
+  // Values live in the report's bytes: a value set is read back as its field holds it (cut to
+  // the field's bits, sign-extended when the field is signed).
   std::int64_t currentVarValArray(int element) const;  // 0 if out of range
   bool setCurrentVarValArray(int element, std::int64_t value);
   std::int64_t variableValue(int var) const;  // element 0; 0 if the variable is gone
@@ -138,13 +140,15 @@ class HidAgent {
     int indexInIntf = 0;
     Report info;
     std::vector<int> variables;
+    // The last report read or the one being composed, without its ID byte; empty until the
+    // first read or write, so the memory held never exceeds the reports in use.
+    std::vector<std::uint8_t> payload;
   };
   struct VarSlot {
     int handle = 0;
     int report = -1;
     Variable info;
     std::string name;
-    std::vector<std::int64_t> values;
   };
 
   void arrived(std::size_t source, const DeviceEntry& e);
@@ -158,8 +162,9 @@ class HidAgent {
   VarSlot* varSlot(int var);
   const VarSlot* varSlot(int var) const;
   bool fail(OpenIntf* intf, Status st);
-  void decode(ReportSlot& slot, std::span<const std::uint8_t> payload);
-  std::vector<std::uint8_t> encode(const ReportSlot& slot) const;
+  static void decode(ReportSlot& slot, std::span<const std::uint8_t> payload);
+  static std::vector<std::uint8_t> encode(const ReportSlot& slot);
+  std::int64_t element(const VarSlot& var, int element) const;
 
   FdWatcher& watcher_;
   std::vector<std::unique_ptr<DeviceSource>> sources_;

@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 namespace platform::hid {
 namespace {
 
-// Bounds that no real instrument comes near; they keep a hostile descriptor from making the
-// parser allocate without limit.
-constexpr std::uint64_t kMaxReportBits = 4096 * 8;
-constexpr std::uint32_t kMaxDataFieldBits = 32;  // values are decoded into 64-bit integers
-constexpr std::uint32_t kMaxFieldBits = 256;
-constexpr std::size_t kMaxVariables = 65536;
-constexpr std::size_t kMaxUsageRanges = 4096;
+// The Linux kernel's own bounds for a HID report (include/linux/hid.h, hid-core.c): a device
+// it would refuse cannot reach us through hidraw, and a simulated one gets no more room.
+constexpr std::uint32_t kMaxBufferBytes = 16384;  // HID_MAX_BUFFER_SIZE, with the report ID byte
+constexpr std::uint64_t kMaxReportBits = std::uint64_t(kMaxBufferBytes - 1) * 8;
+constexpr std::uint32_t kMaxUsages = 12288;       // HID_MAX_USAGES: fields and usages of one main item
+constexpr std::size_t kMaxFields = 256;           // HID_MAX_FIELDS: data main items of one report
+constexpr std::uint32_t kMaxFieldBits = 256;      // the kernel's largest report size
+constexpr std::uint32_t kMaxDataFieldBits = 32;   // values are decoded into 64-bit integers
+// The kernel bounds each main item; the hub keeps a slot per variable, so the whole
+// descriptor gets what the kernel gives one item.
+constexpr std::size_t kMaxVariables = kMaxUsages;
 constexpr std::size_t kMaxGlobalStack = 16;
 constexpr std::size_t kMaxCollectionDepth = 32;
 
@@ -41,6 +46,7 @@ struct Locals {
   bool haveMin = false, haveMax = false;
   std::uint32_t min = 0, max = 0;
   bool minExtended = false;
+  std::uint32_t total = 0;  // usages over all ranges
 };
 
 Status bad(std::size_t offset, const std::string& what) {
@@ -119,14 +125,20 @@ class Parser {
         break;
       }
       case 0x6: g_.unit = unsignedData(d); break;
-      case 0x7: g_.reportSize = unsignedData(d); break;
+      case 0x7:
+        g_.reportSize = unsignedData(d);
+        if (g_.reportSize > kMaxFieldBits) return bad(at, "report size " + std::to_string(g_.reportSize) + " too large");
+        break;
       case 0x8: {
         std::uint32_t id = unsignedData(d);
         if (id == 0 || id > 255) return bad(at, "report ID " + std::to_string(id) + " outside 1..255");
         g_.reportId = static_cast<std::uint8_t>(id);
         break;
       }
-      case 0x9: g_.reportCount = unsignedData(d); break;
+      case 0x9:
+        g_.reportCount = unsignedData(d);
+        if (g_.reportCount > kMaxUsages) return bad(at, "report count " + std::to_string(g_.reportCount) + " too large");
+        break;
       case 0xA:
         if (stack_.size() >= kMaxGlobalStack) return bad(at, "push nested too deeply");
         stack_.push_back(g_);
@@ -146,8 +158,9 @@ class Parser {
     const bool extended = d.size() == 4;
     switch (tag) {
       case 0x0:
-        if (l_.usages.size() >= kMaxUsageRanges) return bad(at, "too many usages");
+        if (l_.total >= kMaxUsages) return bad(at, "too many usages");
         l_.usages.push_back({v, v, extended});
+        ++l_.total;
         break;
       case 0x1: l_.haveMin = true; l_.min = v; l_.minExtended = extended; return closeRange(at);
       case 0x2: l_.haveMax = true; l_.max = v; return closeRange(at);
@@ -162,31 +175,16 @@ class Parser {
     // An extended minimum carries the page; the maximum's page bits must agree with it.
     if (l_.minExtended) hi = (lo & 0xFFFF0000u) | (hi & 0xFFFFu);
     if (hi < lo) return bad(at, "usage maximum below usage minimum");
-    if (l_.usages.size() >= kMaxUsageRanges) return bad(at, "too many usages");
+    if (std::uint64_t(hi) - lo + 1 > kMaxUsages - l_.total) return bad(at, "too many usages");
     l_.usages.push_back({lo, hi, l_.minExtended});
+    l_.total += hi - lo + 1;
     l_.haveMin = l_.haveMax = false;
     return Status::success();
-  }
-
-  // The i-th usage of the current local list, as (page, usage).
-  std::pair<std::uint16_t, std::uint16_t> usageAt(std::uint64_t i) const {
-    for (const auto& r : l_.usages) {
-      const std::uint64_t span = std::uint64_t(r.max) - r.min + 1;
-      if (i < span) return resolve(r, r.min + static_cast<std::uint32_t>(i));
-      i -= span;
-    }
-    return {g_.usagePage, 0};
   }
 
   std::pair<std::uint16_t, std::uint16_t> resolve(const UsageRange& r, std::uint32_t u) const {
     if (r.extended) return {static_cast<std::uint16_t>(u >> 16), static_cast<std::uint16_t>(u)};
     return {g_.usagePage, static_cast<std::uint16_t>(u)};
-  }
-
-  std::uint64_t usageTotal() const {
-    std::uint64_t n = 0;
-    for (const auto& r : l_.usages) n += std::uint64_t(r.max) - r.min + 1;
-    return n;
   }
 
   Status mainItem(std::size_t at, int tag, std::span<const std::uint8_t> d) {
@@ -211,18 +209,20 @@ class Parser {
 
   Status field(std::size_t at, ReportKind kind, std::uint32_t flags) {
     const std::uint64_t fieldBits = std::uint64_t(g_.reportSize) * g_.reportCount;
-    if (g_.reportSize > kMaxFieldBits) return bad(at, "report size " + std::to_string(g_.reportSize) + " too large");
     int ri = out_.findReport(kind, g_.reportId);
     if (ri < 0) {
       out_.reports.push_back({kind, g_.reportId, 0});
+      fields_.push_back(0);
       ri = static_cast<int>(out_.reports.size() - 1);
     }
     Report& report = out_.reports[ri];
-    if (report.bits + fieldBits > kMaxReportBits) return bad(at, "report longer than 4096 bytes");
+    if (report.bits + fieldBits > kMaxReportBits)
+      return bad(at, "report longer than " + std::to_string(kMaxReportBits / 8) + " bytes");
     const std::uint32_t offset = report.bits;
     report.bits += static_cast<std::uint32_t>(fieldBits);
     if (fieldBits == 0 || (flags & field_flags::Constant)) return Status::success();
     if (g_.reportSize > kMaxDataFieldBits) return bad(at, "data field of " + std::to_string(g_.reportSize) + " bits");
+    if (++fields_[ri] > kMaxFields) return bad(at, "more than " + std::to_string(kMaxFields) + " fields in a report");
 
     Variable base;
     base.report = ri;
@@ -236,29 +236,37 @@ class Parser {
     base.unit = g_.unit;
     base.unitExponent = g_.unitExponent;
 
+    const UsageRange none{0, 0, false};
     if (!(flags & field_flags::Variable)) {  // array: one variable over the whole usage list
       Variable v = base;
-      auto first = usageAt(0);
-      auto last = l_.usages.empty() ? first : resolve(l_.usages.back(), l_.usages.back().max);
-      v.usagePage = first.first;
-      v.usage = first.second;
-      v.usageMax = last.second;
+      const UsageRange& front = l_.usages.empty() ? none : l_.usages.front();
+      const UsageRange& back = l_.usages.empty() ? none : l_.usages.back();
+      std::tie(v.usagePage, v.usage) = resolve(front, front.min);
+      v.usageMax = resolve(back, back.max).second;
       v.bitOffset = offset;
       v.count = g_.reportCount;
       return add(at, v);
     }
-    const std::uint64_t usages = std::max<std::uint64_t>(1, usageTotal());
+    // One variable per usage, walking the ranges in order; the last usage covers every field
+    // left over.
+    std::size_t range = 0;
+    std::uint32_t next = l_.usages.empty() ? 0 : l_.usages.front().min;
     std::uint32_t done = 0;
-    for (std::uint64_t i = 0; done < g_.reportCount; ++i) {
+    while (done < g_.reportCount) {
+      const UsageRange& r = l_.usages.empty() ? none : l_.usages[range];
       Variable v = base;
-      auto [page, usage] = usageAt(i);
-      v.usagePage = page;
-      v.usage = v.usageMax = usage;
+      std::tie(v.usagePage, v.usage) = resolve(r, next);
+      v.usageMax = v.usage;
       v.bitOffset = offset + done * g_.reportSize;
-      // The last declared usage covers every field left over.
-      v.count = (i + 1 >= usages) ? g_.reportCount - done : 1;
+      const bool last = l_.usages.empty() || (range + 1 == l_.usages.size() && next == r.max);
+      v.count = last ? g_.reportCount - done : 1;
       done += v.count;
       if (Status st = add(at, v); !st) return st;
+      if (next < r.max) {
+        ++next;
+      } else if (range + 1 < l_.usages.size()) {
+        next = l_.usages[++range].min;
+      }
     }
     return Status::success();
   }
@@ -273,6 +281,7 @@ class Parser {
   Globals g_;
   Locals l_;
   std::vector<Globals> stack_;
+  std::vector<std::size_t> fields_;  // data main items of each report, by report index
   std::size_t depth_ = 0;
 };
 

@@ -29,7 +29,7 @@ std::vector<std::uint8_t> encode(const Frame& frame) {
   struct Visitor {
     std::vector<std::uint8_t> operator()(const Invalid&) { return {}; }
     std::vector<std::uint8_t> operator()(const Hello& h) {
-      const std::string name = h.name.substr(0, 255);
+      const std::string name = h.name.substr(0, kMaxName);
       return writer(Type::Hello)
           .u16(h.vendor)
           .u16(h.product)
@@ -66,7 +66,7 @@ Frame decode(std::span<const std::uint8_t> bytes) {
       Hello h;
       std::uint16_t n = 0, m = 0;
       std::vector<std::uint8_t> name;
-      if (!r.u16(h.vendor) || !r.u16(h.product) || !r.u16(n) || !r.bytes(n, name) || !r.u16(m) ||
+      if (!r.u16(h.vendor) || !r.u16(h.product) || !r.u16(n) || n > kMaxName || !r.bytes(n, name) || !r.u16(m) ||
           !r.bytes(m, h.descriptor) || !r.atEnd())
         return Invalid{};
       h.name.assign(name.begin(), name.end());

@@ -43,6 +43,7 @@
 namespace platform::hid::simwire {
 
 inline constexpr std::size_t kMaxReport = 4096 + 1;
+inline constexpr std::size_t kMaxName = 255;  // a longer name is cut by the sender, refused by the receiver
 inline constexpr std::size_t kMaxFrame = 1 + 2 + 2 + 2 + 256 + 2 + 4096;  // the largest is HELLO
 
 enum class Type : std::uint8_t {

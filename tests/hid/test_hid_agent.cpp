@@ -7,12 +7,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstring>
 
 #include "platform/hid/hid_agent.h"
 #include "platform/hid/sim_bus_source.h"
 #include "sim/sim_thread.h"
+#include "tests/hid/memory_device.h"
 #include "tests/support/temp_dir.h"
 
 using namespace platform::hid;
@@ -300,6 +303,83 @@ TEST_F(AgentOnBus, RefusesABusFolderOthersCanWrite) {
     return s;
   }());
   EXPECT_EQ(a.startup().fault, Fault::Insecure);
+}
+
+// The agent on one interface in memory, for descriptors no simulated instrument has.
+class AgentOnMemory : public ::testing::Test {
+ protected:
+  void open(testing_support::Bytes descriptor) {
+    intf->descriptor = std::move(descriptor);
+    std::vector<std::unique_ptr<DeviceSource>> sources;
+    sources.push_back(std::make_unique<testing_support::MemorySource>(intf));
+    agent = std::make_unique<HidAgent>(watcher, std::move(sources));
+    agent->settings = {0x1781, 0x08E9, true, true, 0};
+    ASSERT_TRUE(agent->startup());
+    ASSERT_TRUE(agent->openAll()) << platform::describe(agent->lastStatus());
+  }
+  int use(ReportKind kind, int usage) {
+    const int var = agent->findVariable(kind, 1, usage);
+    EXPECT_TRUE(agent->setCurrentVariable(var));
+    EXPECT_TRUE(agent->setCurrentReport(agent->reportOfVariable(var)));
+    return var;
+  }
+
+  std::shared_ptr<testing_support::MemoryInterface> intf = std::make_shared<testing_support::MemoryInterface>();
+  platform::PollFdWatcher watcher;
+  std::unique_ptr<HidAgent> agent;
+};
+
+// A signed field takes its sign from its own top bit, wherever it starts; padding beside it
+// counts for nothing.
+TEST_F(AgentOnMemory, SignedFieldsExtendFromTheirTopBit) {
+  open(testing_support::numberedSignedDescriptor());
+  const struct {
+    testing_support::Bytes report;
+    std::int64_t small, wide;
+  } cases[] = {
+      {{1, 0xFF, 0x00, 0x08}, -1, -2048},
+      {{1, 0x7F, 0xFF, 0x07}, 127, 2047},
+      {{1, 0x80, 0xFF, 0xF7}, -128, 2047},
+      {{1, 0x00, 0x01, 0xF8}, 0, -2047},
+  };
+  for (const auto& c : cases) intf->inputs.push_back(c.report);
+  const int small = use(ReportKind::Input, 0x30), wide = agent->findVariable(ReportKind::Input, 1, 0x31);
+  for (const auto& c : cases) {
+    ASSERT_TRUE(agent->readCurrentReport()) << platform::describe(agent->lastStatus());
+    EXPECT_EQ(agent->variableValue(small), c.small) << int(c.report[1]);
+    EXPECT_EQ(agent->variableValue(wide), c.wide) << int(c.report[2]);
+  }
+}
+
+// Reports of a device that numbers them go out with their number in front.
+TEST_F(AgentOnMemory, NumberedOutputAndFeatureReportsKeepTheirId) {
+  open(testing_support::numberedSignedDescriptor());
+  use(ReportKind::Output, 0x43);
+  for (int i = 0; i < 4; ++i) agent->setCurrentVarValArray(i, 250 + i);
+  ASSERT_TRUE(agent->writeCurrentReport());
+  use(ReportKind::Feature, 0x44);
+  for (int i = 0; i < 8; ++i) agent->setCurrentVarValArray(i, i + 1);
+  ASSERT_TRUE(agent->writeCurrentReport());
+  EXPECT_EQ(intf->sent, (std::vector<testing_support::Bytes>{{2, 250, 251, 252, 253}, {3, 1, 2, 3, 4, 5, 6, 7, 8}}));
+
+  intf->features[3] = {3, 9, 8, 7, 6, 5, 4, 3, 2};
+  ASSERT_TRUE(agent->readCurrentReport());
+  EXPECT_EQ(agent->currentVarValArray(0), 9);
+  EXPECT_EQ(agent->currentVarValArray(7), 2);
+}
+
+// A device claiming the instruments' IDs may declare every report the kernel allows: 255
+// numbered reports of each kind, each an array of 12288 one-bit fields, in 2 KiB. Opening it
+// must not cost the hub more than the reports' own bytes.
+TEST_F(AgentOnMemory, AHostileDescriptorHoldsLittleMemory) {
+  testing_support::Bytes d = {0x05, 0x01, 0x75, 0x01, 0x96, 0x00, 0x30};
+  for (int id = 1; id <= 255; ++id)
+    d.insert(d.end(), {0x85, std::uint8_t(id), 0x19, 0x00, 0x2A, 0xFF, 0x2F, 0x81, 0x00, 0x91, 0x00, 0xB1, 0x00});
+  ASSERT_LT(d.size(), 4096u);
+  const std::size_t before = mallinfo2().uordblks;
+  open(d);
+  EXPECT_EQ(agent->reportInfo(agent->reportOfVariable(use(ReportKind::Input, 0)))->bytes(), 1536u);
+  EXPECT_LT(mallinfo2().uordblks - before, 4u << 20);
 }
 
 }  // namespace

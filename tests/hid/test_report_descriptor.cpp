@@ -5,6 +5,7 @@
 
 #include "platform/hid/report_descriptor.h"
 #include "sim/reports.h"
+#include "tests/hid/memory_device.h"
 
 using namespace platform::hid;
 using Bytes = std::vector<std::uint8_t>;
@@ -79,6 +80,13 @@ std::vector<ParseCase> parseCases() {
         0x0B, 0x44, 0x00, 0x01, 0x00, 0x95, 0x02, 0x91, 0x02, 0xC0},            // usage 1:0x44
        {{In, 56}, {Out, 16}},
        {{In, 0, 7, 0xE0, 0xE7, 8, 8, 6, true}, {Out, 0, 1, 0x44, 0x44, 0, 8, 2, false}}},
+      {"numbered reports with signed fields",
+       testing_support::numberedSignedDescriptor(),
+       {{In, 24}, {Out, 32}, {Feat, 64}},
+       {{In, 1, 1, 0x30, 0x30, 0, 8, 1, false},
+        {In, 1, 1, 0x31, 0x31, 8, 12, 1, false},
+        {Out, 2, 1, 0x43, 0x43, 0, 8, 4, false},
+        {Feat, 3, 1, 0x44, 0x44, 0, 8, 8, false}}},
   };
 }
 
@@ -131,6 +139,44 @@ TEST(ReportDescriptor, LogicalAndPhysicalRanges) {
   EXPECT_FALSE(rd.usesReportIds());
 }
 
+TEST(ReportDescriptor, SignsAndUnitExponents) {
+  ReportDescriptor rd;
+  ASSERT_TRUE(parseReportDescriptor(testing_support::numberedSignedDescriptor(), rd));
+  EXPECT_TRUE(rd.usesReportIds());
+  EXPECT_EQ(rd.variables[1].logicalMin, -2048);
+  EXPECT_EQ(rd.variables[1].logicalMax, 2047);
+  EXPECT_TRUE(rd.variables[1].isSigned());
+  EXPECT_FALSE(rd.variables[2].isSigned());
+  EXPECT_EQ(rd.variables[2].logicalMax, 255);
+
+  // One data byte holds a 4-bit two's-complement exponent; wider data is a plain signed number.
+  const std::vector<std::pair<Bytes, std::int32_t>> exponents = {
+      {{0x55, 0x07}, 7}, {{0x55, 0x08}, -8}, {{0x55, 0x0F}, -1}, {{0x55, 0x00}, 0}, {{0x56, 0xF8, 0xFF}, -8}};
+  for (const auto& [item, want] : exponents) {
+    Bytes d = item;
+    d.insert(d.end(), {0x75, 0x08, 0x95, 0x01, 0x09, 0x30, 0x81, 0x02});
+    ASSERT_TRUE(parseReportDescriptor(d, rd));
+    EXPECT_EQ(rd.variables.at(0).unitExponent, want) << int(item[1]);
+  }
+}
+
+// Up to the kernel's bounds a report is taken whole: 16383 payload bytes, 256 fields.
+TEST(ReportDescriptor, TakesReportsUpToTheKernelsBounds) {
+  Bytes longest = {0x75, 0x08, 0x96, 0x00, 0x30, 0x81, 0x02, 0x96, 0xFF, 0x0F, 0x81, 0x02};
+  Bytes fields = {0x75, 0x01, 0x95, 0x01};
+  for (int i = 0; i < 256; ++i) fields.insert(fields.end(), {0x09, 0x30, 0x81, 0x02, 0x81, 0x03});
+  ReportDescriptor rd;
+  ASSERT_TRUE(parseReportDescriptor(longest, rd));
+  EXPECT_EQ(rd.reports.at(0).bytes(), 16383u);
+  longest.insert(longest.end(), {0x95, 0x01, 0x81, 0x02});
+  EXPECT_FALSE(parseReportDescriptor(longest, rd));
+
+  ASSERT_TRUE(parseReportDescriptor(fields, rd));  // padding is no field
+  EXPECT_EQ(rd.variables.size(), 256u);
+  fields.insert(fields.end(), {0x81, 0x02});
+  EXPECT_NE(parseReportDescriptor(fields, rd).detail.find("more than 256 fields"), std::string::npos);
+}
+
 TEST(ReportDescriptor, MalformedInputFailsWithClearError) {
   struct Bad {
     const char* name;
@@ -145,7 +191,12 @@ TEST(ReportDescriptor, MalformedInputFailsWithClearError) {
       {"end collection alone", {0xC0}, "end collection"},
       {"collection left open", {0xA1, 0x01}, "not closed"},
       {"report ID 0", {0x85, 0x00}, "report ID"},
-      {"report too long", {0x75, 0x20, 0x96, 0xFF, 0xFF, 0x81, 0x02}, "longer than"},
+      // The kernel's bounds: 16384 bytes with the ID byte, 12288 fields or usages an item,
+      // 256 bits a field.
+      {"report too long", {0x75, 0x20, 0x96, 0x00, 0x10, 0x81, 0x02}, "longer than 16383 bytes"},
+      {"report count over the kernel's", {0x96, 0x01, 0x30}, "report count 12289"},
+      {"report size over the kernel's", {0x76, 0x01, 0x01}, "report size 257"},
+      {"usage range over the kernel's", {0x19, 0x00, 0x2A, 0x00, 0x30}, "too many usages"},
       {"reserved item type", {0x0C}, "reserved"},
       {"usage range upside down", {0x19, 0x10, 0x29, 0x01}, "below"},
   };

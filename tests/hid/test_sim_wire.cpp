@@ -40,6 +40,11 @@ TEST(SimWire, MalformedFramesAreInvalid) {
   auto longer = good;
   longer[5] = 200;
   bad.push_back(longer);
+  // A name longer than any sender writes (255 bytes), though the frame has room for it.
+  std::vector<std::uint8_t> longName = {1, 0x81, 0x17, 0xE9, 0x08, 0, 1};
+  longName.resize(longName.size() + 256, 'n');
+  longName.insert(longName.end(), {0, 0});
+  bad.push_back(longName);
   for (const auto& b : bad) EXPECT_TRUE(std::holds_alternative<Invalid>(decode(b))) << b.size();
 }
 

@@ -1,6 +1,7 @@
 // The preference file's text, how values are read and written, and the help look-up.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,27 @@ TEST(IniFile, ReadsAnyCaseAndLineEndKeepsOtherLinesAndAppendsNewKeysToTheirSecti
   const platform::Status s = edited.write(path / "Halden4.ini");
   EXPECT_FALSE(s.ok());
   EXPECT_NE(s.detail.find("Halden4.ini/Halden4.ini"), std::string::npos);
+}
+
+// What stands in the file's place must neither hang the module at start (a FIFO nobody
+// writes) nor fill its memory (a link to /dev/zero); it reads as a failure, at once.
+TEST(IniFile, ReadsOnlyARegularFileOfSaneSize) {
+  testing_support::TempDir dir;
+  const fs::path fifo = dir.path() / "fifo.ini", zero = dir.path() / "zero.ini", big = dir.path() / "big.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", zero);
+  std::ofstream(big) << std::string((1 << 20) + 1, ';');
+  const std::vector<std::pair<fs::path, platform::Fault>> cases = {
+      {fifo, platform::Fault::BadData},
+      {zero, platform::Fault::BadData},
+      {dir.path(), platform::Fault::BadData},
+      {big, platform::Fault::TooLarge},
+  };
+  for (const auto& [path, fault] : cases) {
+    IniFile file("[Old]\nKey=1");
+    EXPECT_EQ(IniFile::read(path, file).fault, fault) << path;
+    EXPECT_EQ(file.bytes(), "") << path;
+  }
 }
 
 TEST(Preferences, ValuesAreReadByTheirDefaultsTypeAndWrittenAsTheFileHasThem) {

@@ -106,6 +106,14 @@ TEST(Encoding, Windows1252RoundTrip) {
     EXPECT_EQ(toCp1252(c.text), c.bytes);
   }
   EXPECT_EQ(toCp1252(QString::fromUtf8("Ω→")), "??");
+
+  // Every byte survives the trip, and 0xA0 to 0xFF (the no-break space first) are the Latin-1
+  // characters of the same value.
+  std::string all(256, '\0');
+  for (int b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
+  const QString text = fromCp1252(all);
+  EXPECT_EQ(toCp1252(text), all);
+  for (char16_t u = 0xA0; u <= 0xFF; ++u) EXPECT_EQ(text[u].unicode(), u);
 }
 
 TEST(Dialogs, HeadlessAnswersFromEnvironment) {

@@ -1,6 +1,7 @@
 // The simulator's control lines and its pacing, in process.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,30 @@ TEST_F(SimControl, AnswersEveryLine) {
   EXPECT_EQ(simulator.find("512")->lastCounts(), 4u);
   EXPECT_EQ(simulator.find("77")->lastCounts(), 9u);  // the second 77 became the first
   EXPECT_EQ(simulator.find("77")->vendorId(), 0x1781);
+}
+
+// A memory file that is not a regular file of whole pages within the model's memory gets an
+// error line: a directory used to end the simulator, /dev/zero to exhaust it, a FIFO to block it.
+TEST_F(SimControl, RefusesMemoryFilesItCannotHold) {
+  const auto file = [&](const std::string& name, std::size_t bytes) {
+    const std::string path = (dir.path() / name).string();
+    std::ofstream(path, std::ios::binary) << std::string(bytes, '\x02');
+    return path;
+  };
+  const std::string fifo = (dir.path() / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string full = file("full.bin", 678 * 48), over = file("over.bin", 679 * 48);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/", "error memory file is not a regular file: /"},
+      {"/dev/zero", "error memory file is not a regular file: /dev/zero"},
+      {fifo, "error memory file is not a regular file: " + fifo},
+      {file("odd.bin", 47), "error memory file is not whole 48-byte pages: " + dir.path().string() + "/odd.bin"},
+      {over, "error memory file of 679 pages; type 6 holds 678: " + over},
+      {file("empty.bin", 0), "ok plugged 31"},
+      {full, "ok plugged 31"},
+  };
+  for (const auto& [path, want] : cases) EXPECT_EQ(run("plug 6 31 memory=" + path), want) << path;
+  EXPECT_EQ(simulator.find("31@2")->memory().pointer(), 678u * 2);
 }
 
 TEST_F(SimControl, StateShowsRecordCommandAndKeepAlives) {
