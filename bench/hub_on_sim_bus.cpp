@@ -117,10 +117,15 @@ HubOnSimBus::~HubOnSimBus() {
   fs::remove_all(work_, ec);
 }
 
-bool HubOnSimBus::startHub(const std::map<std::string, std::string>& env) {
+bool HubOnSimBus::startHub(const std::map<std::string, std::string>& env, const std::vector<std::string>& args) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
-  const fs::path exe = programFolder() / "VantorUSB";
+  const std::string exe = (programFolder() / "VantorUSB").string();
+  std::vector<std::string> argStrings{exe, "--sim-bus", bus_.string()};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
   hub_ = ::fork();
   if (hub_ == 0) {
     ::dup2(pipeFds[1], 2);
@@ -130,7 +135,7 @@ bool HubOnSimBus::startHub(const std::map<std::string, std::string>& env) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("VANTOR_DIALOGS", "yes", 1);
     for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-    ::execl(exe.c_str(), exe.c_str(), "--sim-bus", bus_.c_str(), static_cast<char*>(nullptr));
+    ::execv(exe.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(pipeFds[1]);
@@ -162,8 +167,8 @@ void HubOnSimBus::pumpUntil(Clock::time_point end) {
   } while (Clock::now() < end);
 }
 
-std::int64_t HubOnSimBus::elapsedMs() const {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+std::int64_t HubOnSimBus::elapsedMs(Clock::time_point at) const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(at - start_).count();
 }
 
 void HubOnSimBus::advanceSimulator() {

@@ -46,9 +46,10 @@ class HubOnSimBus {
   platform::link::Link& link() { return *link_; }
   const std::filesystem::path& home() const { return home_; }
 
-  // Starts VantorUSB on the bus with `env` added to its environment (the module programs
-  // inherit it) and waits for its window. False when it did not come within 10 s.
-  bool startHub(const std::map<std::string, std::string>& env = {});
+  // Starts VantorUSB on the bus with `args` and with `env` added to its environment (the
+  // module programs inherit it), and waits for its window. False when it did not come
+  // within 10 s.
+  bool startHub(const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& args = {});
   pid_t hub() const { return hub_; }
   // Ends the hub the normal way, answering the link meanwhile: on its way out the hub says
   // "EXIT" to every module window, the benchmark's own included.
@@ -60,8 +61,8 @@ class HubOnSimBus {
   // Runs every simulated second due by now, counted from the construction: the bus keeps
   // real time for as long as the caller comes here often (every tenth of a second at least).
   void advanceSimulator();
-  // Real milliseconds since the construction, the simulator's time base.
-  std::int64_t elapsedMs() const;
+  // Real milliseconds from the construction, the simulator's time base, to `at`.
+  std::int64_t elapsedMs(Clock::time_point at = Clock::now()) const;
 
   // The running module programs `program` of this run.
   std::vector<pid_t> modules(const std::string& program) const;
