@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -84,8 +83,9 @@ bool ended(pid_t pid) {
 }  // namespace
 
 HubOnSimBus::HubOnSimBus(int secondMs) {
-  // Module programs are started detached: this makes them ours to reap, not init's.
-  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  // Module programs are started detached: this makes them ours to reap, not init's. Without
+  // it they are still found and ended, only reaped by whoever adopts them.
+  (void)::prctl(PR_SET_CHILD_SUBREAPER, 1);
   std::string tmpl = (fs::temp_directory_path() / "vantor-bench-XXXXXX").string();
   work_ = ::mkdtemp(tmpl.data());
   home_ = work_ / "home";

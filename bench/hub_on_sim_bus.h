@@ -42,9 +42,7 @@ class HubOnSimBus {
   HubOnSimBus& operator=(const HubOnSimBus&) = delete;
 
   sim::SimThread& simulator() { return *simulator_; }
-  platform::PollFdWatcher& watcher() { return watcher_; }
   platform::link::Link& link() { return *link_; }
-  const std::filesystem::path& home() const { return home_; }
 
   // Starts VantorUSB on the bus with `args` and with `env` added to its environment (the
   // module programs inherit it), and waits for its window. False when it did not come

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct Round {
   std::size_t relayed, expected;
 };
 
-Round run(int n) {
+std::optional<Round> run(int n) {
   Clock::time_point producedAt;
   std::vector<double> latencies;
   std::size_t relayed = 0;
@@ -50,10 +51,7 @@ Round run(int n) {
                               nullptr);
     simulator.control("plug 1 " + std::to_string(i) + " cps=30");
   }
-  if (!bus.startHub()) {
-    std::fprintf(stderr, "the hub's window did not appear\n");
-    std::exit(1);
-  }
+  if (!bus.startHub()) return std::nullopt;
   // Simulated seconds one per real second.
   double cpuStart = 0;
   for (int s = 0; s < kWarmupSeconds + kMeasuredSeconds; ++s) {
@@ -78,12 +76,8 @@ Round run(int n) {
     bus.pumpUntil(secondStart + std::chrono::seconds(1));
   }
   const double cpu = bench::cpuSeconds(bus.hub()) - cpuStart;
-  return {n,
-          cpu / kMeasuredSeconds,
-          bench::percentile(latencies, 0.5),
-          bench::percentile(latencies, 0.99),
-          relayed,
-          static_cast<std::size_t>(n) * kMeasuredSeconds};
+  return Round{n, cpu / kMeasuredSeconds, bench::percentile(latencies, 0.5), bench::percentile(latencies, 0.99),
+               relayed, static_cast<std::size_t>(n) * kMeasuredSeconds};
 }
 
 }  // namespace
@@ -96,7 +90,12 @@ int main(int argc, char** argv) {
   }
   std::printf("hub on simulated instruments, %d s measured after %d s warm-up\n", kMeasuredSeconds, kWarmupSeconds);
   for (int n : sizes) {
-    Round r = run(n);
+    const auto round = run(n);
+    if (!round) {
+      std::fprintf(stderr, "the hub's window did not appear\n");
+      return 1;
+    }
+    const Round& r = *round;
     std::printf("%4d instruments: hub CPU %.2f%% of one core, relay latency median %.2f ms, p99 %.2f ms (%zu of %zu counts)\n",
                 r.instruments, 100 * r.cpuShare, r.p50ms, r.p99ms, r.relayed, r.expected);
     std::fflush(stdout);

@@ -238,7 +238,6 @@ int main(int argc, char** argv) {
     return std::all_of(moduleCaptions.begin(), moduleCaptions.end(),
                        [&](const std::string& c) { return bus.link().find("TfrmHalden4", c).has_value(); });
   };
-  auto midSecond = [&] { return bus.elapsedMs() % o.secondMs >= o.secondMs / 2; };
   auto simulatedSeconds = [&] { return bus.simulator().call([](sim::Simulator& s) { return s.seconds(); }); };
 
   const auto started = Clock::now();
@@ -252,7 +251,7 @@ int main(int argc, char** argv) {
     while (Clock::now() < nextLook) turn();
   }
   const auto modulesReady = Clock::now();
-  while (Clock::now() - modulesReady < kWarmup || !midSecond()) turn();
+  while (Clock::now() - modulesReady < kWarmup) turn();
   gaps.close(Clock::now());
   const double warmupGapMs = gaps.percentileMs(1);
   if (!gaps.allPolled) {
@@ -286,7 +285,6 @@ int main(int argc, char** argv) {
       next += std::chrono::seconds(o.sampleSeconds);
     }
   }
-  while (!midSecond()) turn();
   gaps.close(Clock::now());
   const Figures last = figuresOf(bus);
   row(last, samples.back());
