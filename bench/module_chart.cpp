@@ -20,13 +20,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "modules/countrate/block_layout.h"
-#include "modules/countrate/profiles.h"
-#include "modules/framework/alarm.h"
-#include "modules/framework/chart_recorder.h"
-#include "modules/framework/grid_recorder.h"
-#include "modules/framework/meter_panel.h"
-#include "modules/framework/module.h"
+#include "modules/countrate/core/block_layout.h"
+#include "modules/countrate/core/profiles.h"
+#include "modules/framework/core/alarm.h"
+#include "modules/framework/core/chart_recorder.h"
+#include "modules/framework/core/chart_series_view.h"
+#include "modules/framework/core/grid_recorder.h"
+#include "modules/framework/core/meter_panel.h"
+#include "modules/framework/core/module.h"
 #include "platform/dialogs.h"
 #include "platform/widgets/strip_chart.h"
 
@@ -74,7 +75,7 @@ double percentile(std::vector<double> v, double p) {
 
 struct Halden4 {
   Halden4() {
-    module.setInstrument(instrument.get());
+    module.setFamilyPart(familyPart.get());
     module.attach(Stage::Grid, grid);
     module.attach(Stage::Chart, chart);
     module.attach(Stage::Alarm, alarm);
@@ -101,7 +102,7 @@ struct Halden4 {
   StepClock clock;
   QuietDialogs dialogs;
   Module module{profile, hub, clock, dialogs};
-  std::unique_ptr<Instrument> instrument = profile.makeInstrument({module, dialogs, nullptr});
+  std::unique_ptr<ModelFamilyPart> familyPart = profile.makeFamilyPart(module);
   RecordingSettings settings;
   GridRecorder grid{module, settings};
   ChartRecorder chart{module, settings};

@@ -4,8 +4,8 @@
 
 #include <QLocale>
 
-#include "modules/framework/meter_panel.h"
-#include "modules/framework/meter_range.h"
+#include "modules/framework/core/meter_panel.h"
+#include "modules/framework/core/meter_range.h"
 
 using namespace modules::framework;
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "modules/framework/count_decoding.h"
+#include "modules/framework/core/count_decoding.h"
 #include "tests/modules/module_fakes.h"
 
 using namespace module_testing;

@@ -12,8 +12,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "modules/framework/assembly.h"
-#include "modules/framework/run_module.h"
+#include "modules/countrate/ui/cal_panel.h"
+#include "modules/framework/ui/module_assembly.h"
+#include "modules/framework/ui/run_module.h"
 #include "platform/widgets/meter120.h"
 #include "tests/modules/module_fakes.h"
 
@@ -48,7 +49,7 @@ class Halden4Window : public ::testing::Test {
   FakeHub hub;
   FakeClock clock;
   RecordingDialogs dialogs;
-  ModuleAssembly assembly{profile, hub, clock, dialogs};
+  ModuleAssembly assembly{profile, modules::countrate::addCalPanel, hub, clock, dialogs};
 };
 
 }  // namespace
@@ -232,5 +233,5 @@ TEST(Halden4Program, QuitsAtOnceForAnotherModelsCaptionOrNone) {
   const auto profile = modules::countrate::halden4Profile("1.1.2.0");
   const std::vector<std::vector<std::string>> captions = {
       {}, {"Halden", "4EC", "#123"}, {"Pallas", "#5"}, {"Halden", "#4"}, {"halden", "4", "#77"}};
-  for (const auto& args : captions) EXPECT_EQ(modules::framework::runModule(profile, args), 0);
+  for (const auto& args : captions) EXPECT_EQ(modules::framework::runModule(profile, modules::countrate::addCalPanel, args), 0);
 }

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "modules/framework/help.h"
-#include "modules/framework/preference_file.h"
-#include "modules/framework/preferences.h"
-#include "modules/framework/recording_settings.h"
+#include "modules/framework/core/help.h"
+#include "modules/framework/core/ini_file.h"
+#include "modules/framework/core/preferences.h"
+#include "modules/framework/core/recording_settings.h"
 #include "tests/modules/module_fakes.h"
 #include "tests/support/temp_dir.h"
 

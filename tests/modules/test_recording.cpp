@@ -9,16 +9,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "modules/framework/alarm.h"
-#include "modules/framework/alarm_sound.h"
-#include "modules/framework/chart_recorder.h"
-#include "modules/framework/grid_recorder.h"
-#include "modules/framework/meter_panel.h"
-#include "modules/framework/record_files.h"
-#include "modules/framework/save_dialog.h"
+#include "modules/framework/core/alarm.h"
+#include "modules/framework/core/alarm_sound.h"
+#include "modules/framework/core/chart_recorder.h"
+#include "modules/framework/core/grid_recorder.h"
+#include "modules/framework/core/meter_panel.h"
+#include "modules/framework/core/record_files.h"
+#include "modules/framework/core/save_dialog.h"
 #include "tests/modules/module_fakes.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace module_testing;

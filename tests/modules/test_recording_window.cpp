@@ -20,14 +20,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "modules/framework/about_box.h"
-#include "modules/framework/assembly.h"
-#include "modules/framework/preferences_dialog.h"
+#include "modules/countrate/ui/cal_panel.h"
+#include "modules/framework/core/chart_series_view.h"
+#include "modules/framework/ui/about_box.h"
+#include "modules/framework/ui/module_assembly.h"
+#include "modules/framework/ui/preferences_dialog.h"
 #include "platform/widgets/meter120.h"
 #include "platform/widgets/strip_chart.h"
 #include "tests/modules/module_fakes.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace module_testing;
@@ -71,7 +73,7 @@ class Halden4Recording : public ::testing::Test {
   // A new module, as at a program start: its preferences loaded, its window shown.
   ModuleAssembly& start() {
     assembly.reset();
-    assembly = std::make_unique<ModuleAssembly>(profile, hub, clock, dialogs, services());
+    assembly = std::make_unique<ModuleAssembly>(profile, modules::countrate::addCalPanel, hub, clock, dialogs, services());
     assembly->loadPreferences();
     window().setCaption("Halden 4 #77 ");
     window().show();
@@ -362,7 +364,7 @@ TEST(StripChart, DrawsThePointsOfItsWindowInRed) {
   platform::widgets::StripChart chart;
   chart.resize(600, 300);
   chart.setSeries(&series);
-  platform::widgets::StripChartAxes axes;
+  platform::StripChartAxes axes;
   axes.timeFrom = 1000'000;
   axes.timeTo = 1059'000;
   axes.valueTo = 10;
@@ -392,7 +394,7 @@ TEST(StripChart, TheLineBreaksWhereThereIsNoValue) {
   platform::widgets::StripChart chart;
   chart.resize(600, 300);
   chart.setSeries(&series);
-  platform::widgets::StripChartAxes axes;
+  platform::StripChartAxes axes;
   axes.timeFrom = 1000'000;
   axes.timeTo = 1059'000;
   axes.valueTo = 10;
