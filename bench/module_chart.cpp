@@ -82,19 +82,19 @@ struct Halden4 {
     module.attach(Stage::Meter, meter);
     settings.AutoSaveGrid = false;  // a week in memory, as with autosave off
     settings.IntervalSec = 1;       // a grid row every second
-    alarm.chkAlarmClick(true);
+    alarm.setAlarmEnabled(true);
     alarm.setThreshold("100000");
     modules::framework::ConfigBlock block{};
     block[0] = 1;
     modules::countrate::putSerial(block, "77");
     for (std::size_t i = 0; i < 4; ++i) block[21 + i] = static_cast<std::uint8_t>("1600"[i]);
-    module.WMCopyData(1, block);
+    module.takeMessage(1, block);
   }
   void second(int count) {
     clock.time = clock.time.addSecs(1);
     const std::uint8_t payload[] = {static_cast<std::uint8_t>(count + 1), static_cast<std::uint8_t>((count + 1) >> 8), 0,
                                     0};
-    module.WMCopyData(0, payload);
+    module.takeMessage(0, payload);
   }
 
   Profile profile = modules::countrate::halden4Profile("1.1.2.0");
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
 
   // The scrolling window over the whole week: its value axis comes from the summaries too.
   m->chart.setScrollWidth(QString::number(kWeek / 60));
-  m->chart.chkScrollClick(true);
+  m->chart.setScroll(true);
   std::vector<double> scrolling;
   for (int s = 0; s < 2000; ++s) {
     const int c = counts(random);

@@ -104,8 +104,8 @@ struct Halden4Module {
     module.setFamilyPart(familyPart.get());
   }
 
-  std::int64_t count(int c, std::uint64_t dwData = 0) { return module.WMCopyData(dwData, countPayload(c + 1)); }
-  std::int64_t block(const ConfigBlock& b) { return module.WMCopyData(1, b); }
+  std::int64_t count(int c, std::uint64_t dwData = 0) { return module.takeMessage(dwData, countPayload(c + 1)); }
+  std::int64_t block(const ConfigBlock& b) { return module.takeMessage(1, b); }
   modules::countrate::Calibration& calibration() {
     return static_cast<modules::countrate::Calibration&>(*familyPart);
   }

@@ -342,10 +342,10 @@ TEST_F(Desktop, CalibrationWriteBackCrossesTheLinkWithTheBlockBytes) {
   auto& module = assembly.module();
   ASSERT_TRUE(hubLink
                   .open("TfrmHalden4", "Halden 4 #77 ",
-                        [&](const Message& m) { return module.WMCopyData(m.dwData, m.payload); })
+                        [&](const Message& m) { return module.takeMessage(m.dwData, m.payload); })
                   .ok());
 
-  module.Timer1Timer();  // "bump!", answered with the block inside the send
+  module.watchdogTick();  // "bump!", answered with the block inside the send
   ASSERT_TRUE(module.configReceived());
   EXPECT_EQ(module.applicationTitle(), "Hal4 #77");
 

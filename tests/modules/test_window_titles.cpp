@@ -108,7 +108,7 @@ TEST(WindowTitles, Halden4WindowAndDialogsCarryExactlyTheirCaptions) {
   window.show();
   // An uncalibrated instrument: the application title is set, and its notice is shown
   // without waiting, titled with it.
-  assembly.module().WMCopyData(1, halden4Block("77", "0000"));
+  assembly.module().takeMessage(1, halden4Block("77", "0000"));
   assembly.familyPart().showPanel();
   assembly.preferencesDialog().show();
   assembly.aboutBox().show();

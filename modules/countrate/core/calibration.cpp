@@ -63,7 +63,7 @@ std::optional<double> Calibration::exposureRate(double cps, double) const {
   return cps / calFactor_;
 }
 
-void Calibration::btnUpdateClick(const Entry& entry) {
+void Calibration::updateSettings(const Entry& entry) {
   framework::ConfigBlock& block = module_.block();
   if (entry.updateSerial) {
     if (entry.serial.size() > static_cast<qsizetype>(kSerialSize)) {
@@ -95,12 +95,12 @@ void Calibration::btnUpdateClick(const Entry& entry) {
     module_.setPendingUpdate(true);
   }
   if (module_.pendingUpdate()) {
-    module_.Button1Click();
+    module_.writeBack();
     module_.setPendingUpdate(false);
   }
 }
 
-void Calibration::btnCancelClick() {
+void Calibration::cancelPanel() {
   emit hideRequested();
   fields_.serial = platform::fromCp1252(serialOf(module_.block()));
   fields_.caption = fields_.serial;

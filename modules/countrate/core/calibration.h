@@ -53,9 +53,9 @@ class Calibration : public QObject, public framework::ModelFamilyPart {
   // "Update Settings": takes the ticked values in the order serial number, dead time,
   // calibration factor; the first that fails its check ends it with a message, leaving what
   // was taken before in the block for the next timer tick. Writes back at once otherwise.
-  void btnUpdateClick(const Entry& entry);
+  void updateSettings(const Entry& entry);
   // "Cancel": hides the panel and refills its fields from what the module holds.
-  void btnCancelClick();
+  void cancelPanel();
 
   // ModelFamilyPart.
   void applyBlock() override;

@@ -103,9 +103,9 @@ CalPanel::CalPanel(Calibration& calibration, QWidget* parent)
     e.deadTime = edtDeadTime_->text();
     numedtCalFactor_->interpretText();
     e.calFactor = numedtCalFactor_->value();
-    calibration_.btnUpdateClick(e);
+    calibration_.updateSettings(e);
   });
-  connect(btnCancel_, &QPushButton::clicked, &calibration_, &Calibration::btnCancelClick);
+  connect(btnCancel_, &QPushButton::clicked, &calibration_, &Calibration::cancelPanel);
   connect(&calibration_, &Calibration::fieldsChanged, this, &CalPanel::showFields);
   connect(&calibration_, &Calibration::showRequested, this, [this] {
     if (!isVisible()) show();

@@ -9,7 +9,7 @@ namespace modules::framework {
 
 Alarm::Alarm(Module& module, const RecordingSettings& settings) : module_(module), settings_(settings) {}
 
-void Alarm::chkAlarmClick(bool checked) {
+void Alarm::setAlarmEnabled(bool checked) {
   enabled_ = checked;
   if (!checked) active_ = false;
   emit changed();
@@ -25,9 +25,9 @@ void Alarm::setAlarmUnit(int unit) {
   emit changed();
 }
 
-void Alarm::cmbAlarmUnitsChange(int unit) {
+void Alarm::chooseAlarmUnit(int unit) {
   setAlarmUnit(unit);
-  module_.cmbUnitsChange();
+  module_.applyDisplayUnit();
 }
 
 void Alarm::setLatch(bool latched) {
@@ -35,7 +35,7 @@ void Alarm::setLatch(bool latched) {
   emit changed();
 }
 
-void Alarm::btbtnResetClick() {
+void Alarm::resetAlarm() {
   active_ = false;
   resetEnabled_ = false;
   indicate(false);

@@ -24,21 +24,21 @@ class Alarm : public QObject, public ModulePart {
 
   // chkAlarm "Enable Alarm at".
   bool enabled() const { return enabled_; }
-  void chkAlarmClick(bool checked);
+  void setAlarmEnabled(bool checked);
   // edtAlarmVal: the threshold in the alarm unit.
   const QString& threshold() const { return threshold_; }
   void setThreshold(const QString& text);
   // cmbAlarmUnits: a UnitIndex, -1 for none. Setting it runs no handler; the user's choice
-  // (cmbAlarmUnitsChange) also re-applies the display unit.
+  // (chooseAlarmUnit) also re-applies the display unit.
   int alarmUnit() const { return alarmUnit_; }
   void setAlarmUnit(int unit);
-  void cmbAlarmUnitsChange(int unit);
+  void chooseAlarmUnit(int unit);
   // chkLatch "Latch Alarm".
   bool latch() const { return latch_; }
   void setLatch(bool latched);
-  void btbtnResetClick();
+  void resetAlarm();
 
-  bool AlarmActive() const { return active_; }
+  bool alarmActive() const { return active_; }
   bool resetEnabled() const { return resetEnabled_; }
   // The inner bevel is red.
   bool indicated() const { return indicated_; }

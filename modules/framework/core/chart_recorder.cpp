@@ -49,7 +49,7 @@ std::optional<int> ChartRecorder::scrollMinutes() const {
   return minutes;
 }
 
-void ChartRecorder::chkScrollClick(bool checked) {
+void ChartRecorder::setScroll(bool checked) {
   scroll_ = checked;
   if (checked) {
     const auto minutes = scrollMinutes();
@@ -73,7 +73,7 @@ void ChartRecorder::setScrollWidth(const QString& text) {
   emit changed();
 }
 
-void ChartRecorder::btnClearChartClick() {
+void ChartRecorder::clearChart() {
   if (!module_.dialogs().confirm(
           QStringLiteral("Warning"),
           QStringLiteral("This will permanently delete ALL data currently displayed in the Chart. Continue?")))
@@ -84,15 +84,15 @@ void ChartRecorder::btnClearChartClick() {
   emit changed();
 }
 
-platform::Status ChartRecorder::WriteChartFile(const std::filesystem::path& file) const {
+platform::Status ChartRecorder::writeFile(const std::filesystem::path& file) const {
   const FileLocale locale = FileLocale::of(QLocale());
   return saveReplacing(file, [&](QIODevice& out) { return writeChartFile(out, points_, locale); });
 }
 
-void ChartRecorder::SaveChart1Click(SaveDialog& dialog) {
+void ChartRecorder::saveChartAs(SaveDialog& dialog) {
   const auto file = dialog.choose(QStringLiteral("Chart"));
   if (!file) return;
-  if (const platform::Status s = WriteChartFile(*file); !s)
+  if (const platform::Status s = writeFile(*file); !s)
     module_.report(QStringLiteral("The chart was not saved: %1").arg(QString::fromStdString(s.detail)));
 }
 

@@ -31,16 +31,17 @@ class ChartRecorder : public QObject, public ModulePart {
   // The axes as they stand: fixed ranges, or the points' own where the axis is automatic.
   platform::StripChartAxes axes() const;
 
-  // chkScroll and edtScrollWidth (whole minutes).
+  // chkScroll and edtScrollWidth (whole minutes). A width that is not a number is reported
+  // as "chkScrollClick error", the name the text has always had.
   bool scroll() const { return scroll_; }
-  void chkScrollClick(bool checked);
+  void setScroll(bool checked);
   const QString& scrollWidth() const { return scrollWidth_; }
   void setScrollWidth(const QString& text);
-  void btnClearChartClick();
+  void clearChart();
 
   // Creates or replaces the file.
-  platform::Status WriteChartFile(const std::filesystem::path& file) const;
-  void SaveChart1Click(SaveDialog& dialog);
+  platform::Status writeFile(const std::filesystem::path& file) const;
+  void saveChartAs(SaveDialog& dialog);
   void setDataFolder(const std::filesystem::path& folder) { autosave_.setFolder(folder); }
 
   // The chart step and the chart autosave.

@@ -81,7 +81,7 @@ QString GridRecorder::cell(int row, int column) const {
 
 GridRow GridRecorder::cells(int row) const { return {cell(row, 0), cell(row, 1), cell(row, 2), cell(row, 3)}; }
 
-void GridRecorder::chkShowGridClick(bool checked) {
+void GridRecorder::setGridShown(bool checked) {
   showGrid_ = checked;
   emit showGridChanged(checked);
 }
@@ -92,7 +92,7 @@ void GridRecorder::clearRows() {
   endResetModel();
 }
 
-void GridRecorder::btnClearGridClick() {
+void GridRecorder::clearGrid() {
   if (!module_.dialogs().confirm(
           QStringLiteral("Warning!"),
           QStringLiteral("This will permanently delete ALL data currently displayed in the Grid. Continue?")))
@@ -104,14 +104,14 @@ bool GridRecorder::writeFile(QIODevice& out) const {
   return writeGridFile(out, gridRowCount(), [this](int row) { return cells(row); });
 }
 
-platform::Status GridRecorder::WriteGridFile(const std::filesystem::path& file) const {
+platform::Status GridRecorder::writeFile(const std::filesystem::path& file) const {
   return saveReplacing(file, [this](QIODevice& out) { return writeFile(out); });
 }
 
-void GridRecorder::SaveGrid1Click(SaveDialog& dialog) {
+void GridRecorder::saveGridAs(SaveDialog& dialog) {
   const auto file = dialog.choose(QStringLiteral("Grid"));
   if (!file) return;
-  if (const platform::Status s = WriteGridFile(*file); !s)
+  if (const platform::Status s = writeFile(*file); !s)
     module_.report(QStringLiteral("The grid was not saved: %1").arg(QString::fromStdString(s.detail)));
 }
 

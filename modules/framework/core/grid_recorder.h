@@ -44,20 +44,20 @@ class GridRecorder : public QAbstractTableModel, public ModulePart {
   int gridRowCount() const;
   GridRow cells(int row) const;
   int GridSeconds() const { return gridSeconds_; }
-  std::int64_t GridTotal() const { return gridTotal_; }
+  std::int64_t gridTotal() const { return gridTotal_; }
   // Bytes held for the rows.
   std::size_t memoryBytes() const { return records_.size() * sizeof(GridRecord); }
 
   bool showGrid() const { return showGrid_; }
-  void chkShowGridClick(bool checked);
-  void btnClearGridClick();
+  void setGridShown(bool checked);
+  void clearGrid();
   // "OK" in the preferences: the next row comes one full interval later, with the counts
   // gathered so far.
   void restartInterval() { gridSeconds_ = 0; }
 
   // Creates or replaces the file.
-  platform::Status WriteGridFile(const std::filesystem::path& file) const;
-  void SaveGrid1Click(SaveDialog& dialog);
+  platform::Status writeFile(const std::filesystem::path& file) const;
+  void saveGridAs(SaveDialog& dialog);
   void setDataFolder(const std::filesystem::path& folder) { autosave_.setFolder(folder); }
 
   // The grid step and the grid autosave.

@@ -19,7 +19,7 @@ std::optional<std::filesystem::path> findHelpFile(const std::vector<std::filesys
   return std::nullopt;
 }
 
-void Help::ShowHelp1Click() {
+void Help::showHelp() {
   const auto file = findHelpFile(folders_, files_);
   if (!file) {
     module_.report(QString::fromLatin1(kNoHelpText));

@@ -32,7 +32,7 @@ class Help {
       : module_(module), folders_(std::move(folders)), files_(std::move(files)) {}
   void setOpener(DocumentOpener* opener) { opener_ = opener; }
 
-  void ShowHelp1Click();
+  void showHelp();
 
  private:
   Module& module_;

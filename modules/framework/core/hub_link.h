@@ -9,11 +9,6 @@
 
 namespace modules::framework {
 
-// Message kinds, taken from the low byte of dwData.
-inline constexpr std::uint8_t kKindCount = 0;  // the count of the last second plus 1
-inline constexpr std::uint8_t kKindBlock = 1;  // the 200-byte configuration block
-inline constexpr std::uint8_t kKindText = 3;   // a NUL-terminated Windows-1252 text
-
 // The hub's window class; its caption does not matter.
 inline constexpr const char* kHubWindowClass = "TVantorUSB";
 

@@ -30,15 +30,15 @@ void MeterPanel::processSecond(const Second& second) {
   emit changed();
 }
 
-void MeterPanel::chkAutoRangeClick(bool checked) {
+void MeterPanel::setAutoRange(bool checked) {
   autoRange_ = checked;
   emit changed();
-  edtScaleMaxChange(scaleMaxText_);
+  setScaleMax(scaleMaxText_);
 }
 
-void MeterPanel::cmbRangeChange(int index) {
+void MeterPanel::selectRange(int index) {
   rangeIndex_ = index;
-  edtScaleMaxChange(scaleMaxText_);
+  setScaleMax(scaleMaxText_);
 }
 
 void MeterPanel::loadRangeIndex(int index) {
@@ -46,7 +46,7 @@ void MeterPanel::loadRangeIndex(int index) {
   emit changed();
 }
 
-void MeterPanel::edtScaleMaxChange(const QString& text) {
+void MeterPanel::setScaleMax(const QString& text) {
   scaleMaxText_ = text.isEmpty() ? QStringLiteral("1") : text;
   if (text.isEmpty()) emit changed();  // the edit shows the "1"
   const auto x = parseScaleMax(scaleMaxText_);

@@ -32,11 +32,11 @@ class MeterPanel : public QObject, public ModulePart {
   const QString& scaleMaxText() const { return scaleMaxText_; }
 
   // User actions.
-  void chkAutoRangeClick(bool checked);
-  void cmbRangeChange(int index);
+  void setAutoRange(bool checked);
+  void selectRange(int index);
   // The preferences at start: selects a range without applying it.
   void loadRangeIndex(int index);
-  void edtScaleMaxChange(const QString& text);
+  void setScaleMax(const QString& text);
   void setAlarm(bool raised);
 
   // The per-second meter update.

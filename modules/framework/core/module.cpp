@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <vector>
 
 #include "platform/encoding.h"
+#include "platform/link/records.h"
 
 namespace modules::framework {
 namespace {
@@ -19,14 +19,15 @@ struct NoAveragingTime : std::runtime_error {
 Module::Module(const Profile& profile, HubLink& hub, Clock& clock, platform::Dialogs& dialogs)
     : profile_(profile), hub_(hub), clock_(clock), dialogs_(dialogs) {}
 
-std::int64_t Module::WMCopyData(std::uint64_t dwData, std::span<const std::uint8_t> payload) {
+std::int64_t Module::takeMessage(std::uint64_t dwData, std::span<const std::uint8_t> payload) {
   // The handlers catch their own errors; this only keeps anything unforeseen from unwinding
   // into the link's dispatch, which is in the middle of answering the sender.
   try {
+    // The kind is the low byte of dwData.
     switch (dwData & 0xFF) {
-      case kKindCount: return HandleCopyDataCount(payload);
-      case kKindBlock: return HandleCopyDataArray(payload);
-      case kKindText: return HandleCopyDataString(payload);
+      case platform::link::kRecordCount: return takeCountMessage(payload);
+      case platform::link::kRecordBlock: return takeBlockMessage(payload);
+      case platform::link::kRecordText: return takeTextMessage(payload);
       default: return 0;  // kind 2 and kinds above 3 are not used
     }
   } catch (const std::exception&) {
@@ -35,7 +36,7 @@ std::int64_t Module::WMCopyData(std::uint64_t dwData, std::span<const std::uint8
   }
 }
 
-std::int64_t Module::HandleCopyDataCount(std::span<const std::uint8_t> payload) {
+std::int64_t Module::takeCountMessage(std::span<const std::uint8_t> payload) {
   watchdogTicks_ = 0;
   if (lostSignal_) {
     // The first message after a lost signal only clears the indication.
@@ -69,7 +70,7 @@ bool Module::processCount(std::span<const std::uint8_t> payload) {
   return asSecond;
 }
 
-std::int64_t Module::HandleCopyDataArray(std::span<const std::uint8_t> payload) {
+std::int64_t Module::takeBlockMessage(std::span<const std::uint8_t> payload) {
   if (payload.size() < kBlockSize) {
     // A block cut short would leave the rest of the module's copy stale or zero, and a later
     // write-back would carry that into the instrument: refuse it whole.
@@ -80,33 +81,30 @@ std::int64_t Module::HandleCopyDataArray(std::span<const std::uint8_t> payload) 
   setLostSignal(false);
   configReceived_ = true;
   try {
-    FormShow();
+    applyReceivedBlock();
   } catch (const std::exception&) {
     report(QStringLiteral("HandleCopyDataArray error"));
   }
   return 1;
 }
 
-void Module::FormShow() {
+void Module::applyReceivedBlock() {
   familyPart_->applyBlock();
   for (auto& [stage, part] : parts_) part->blockApplied();
-  cmbUnitsChange();
+  applyDisplayUnit();
   pendingUpdate_ = false;
 }
 
-std::int64_t Module::HandleCopyDataString(std::span<const std::uint8_t> payload) {
+std::int64_t Module::takeTextMessage(std::span<const std::uint8_t> payload) {
   try {
-    // Up to the NUL, and never past what arrived.
-    const auto nul = std::find(payload.begin(), payload.end(), std::uint8_t{0});
-    const std::string text(payload.begin(), nul);
-    familyPart_->takeText(text);
+    familyPart_->takeText(platform::link::payloadText(payload));
   } catch (const std::exception&) {
     report(QStringLiteral("HandleCopyDataString error"));
   }
   return 1;
 }
 
-void Module::Timer1Timer() {
+void Module::watchdogTick() {
   try {
     // Saturates: only "3 or more" matters, and a module may run for years without a hub.
     if (watchdogTicks_ < kLostSignalTicks) ++watchdogTicks_;
@@ -119,9 +117,9 @@ void Module::Timer1Timer() {
     }
     // The hub answers "bump!" with the blocks inside this send, so configReceived_ and
     // pendingUpdate_ may change under us here.
-    if (!configReceived_) SendString("bump!");
+    if (!configReceived_) sendText("bump!");
     if (pendingUpdate_) {
-      Button1Click();
+      writeBack();
       pendingUpdate_ = false;
     }
   } catch (const std::exception&) {
@@ -137,31 +135,29 @@ void Module::deliver(std::uint64_t dwData, std::span<const std::uint8_t> payload
   report(QString::fromLatin1(errorText));
 }
 
-void Module::SendData(std::uint64_t dwData, std::span<const std::uint8_t> payload) {
+void Module::sendMessage(std::uint64_t dwData, std::span<const std::uint8_t> payload) {
   deliver(dwData, payload, "Error in SendData");
 }
 
-void Module::SendArray() {
+void Module::sendBlock() {
   const ConfigBlock copy = block_;  // a block arriving during the send must not change what we send
-  deliver(kKindBlock, copy, "SendArray error");
+  deliver(platform::link::kRecordBlock, copy, "SendArray error");
 }
 
-void Module::SendString(std::string_view text) {
-  std::vector<std::uint8_t> payload(text.begin(), text.end());
-  payload.push_back(0);
-  deliver(kKindText, payload, "SendString error");
+void Module::sendText(std::string_view text) {
+  deliver(platform::link::kRecordText, platform::link::textPayload(text), "SendString error");
 }
 
-void Module::Button1Click() {
+void Module::writeBack() {
   // Before the first block the module's copy is all zeros under an empty serial number; the
   // hub would write that over the record of any instrument it took as the target.
   if (!configReceived_) return;
   try {
     // The hub takes the text as the target of the next block; the block then follows.
     const std::string target = serialText_;
-    SendString(target);
+    sendText(target);
     clock_.pause(std::chrono::milliseconds(100));
-    SendArray();
+    sendBlock();
   } catch (const std::exception&) {
     report(QStringLiteral("Button1Click error"));
   }
@@ -169,7 +165,7 @@ void Module::Button1Click() {
 
 void Module::setDisplayUnit(int unit) {
   displayUnit_ = isUnit(unit) ? unit : -1;
-  cmbUnitsChange();
+  applyDisplayUnit();
 }
 
 void Module::loadAveragingIndex(int index) {
@@ -182,7 +178,7 @@ void Module::loadDisplayUnit(int unit) {
   emit selectorsChanged();
 }
 
-void Module::cmbUnitsChange() {
+void Module::applyDisplayUnit() {
   for (auto& [stage, part] : parts_) part->displayUnitApplied(displayUnit_);
   if (displayUnit_ < 0) return;
   block_[kDisplayUnitOffset] = static_cast<std::uint8_t>(displayUnit_);

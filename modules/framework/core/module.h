@@ -3,10 +3,12 @@
 // dispatch, the one-second watchdog, the count ring and the rates, the configuration block,
 // and the sends to the hub. The window shows what this holds and forwards user actions.
 //
-// Handlers keep the names the hub side and the other programs know them by
-// (HandleCopyDataCount, Timer1Timer, Button1Click, ...). Each catches its own errors and
-// reports them as "<name> error", except the per-second processing, which abandons the rest
-// of a failing second silently.
+// Each handler catches its own errors and reports them as "<event name> error", the name
+// the handler had as an event (takeMessage: "WMCopyData", takeBlockMessage:
+// "HandleCopyDataArray", takeTextMessage: "HandleCopyDataString", watchdogTick:
+// "Timer1Timer", writeBack: "Button1Click"; sendMessage, sendBlock and sendText say
+// "Error in SendData", "SendArray error", "SendString error"): users and support know these
+// texts. The per-second processing abandons the rest of a failing second silently.
 
 #include <QObject>
 #include <QString>
@@ -53,30 +55,30 @@ class Module : public QObject {
   // From the hub: dispatch by the low byte of dwData. Returns 1 when the message was taken
   // (a count: taken into the ring as a second), 0 when it was ignored, refused or only
   // shown, as a window procedure answers WM_COPYDATA.
-  std::int64_t WMCopyData(std::uint64_t dwData, std::span<const std::uint8_t> payload);
-  std::int64_t HandleCopyDataCount(std::span<const std::uint8_t> payload);
-  std::int64_t HandleCopyDataArray(std::span<const std::uint8_t> payload);
-  std::int64_t HandleCopyDataString(std::span<const std::uint8_t> payload);
+  std::int64_t takeMessage(std::uint64_t dwData, std::span<const std::uint8_t> payload);
+  std::int64_t takeCountMessage(std::span<const std::uint8_t> payload);
+  std::int64_t takeBlockMessage(std::span<const std::uint8_t> payload);
+  std::int64_t takeTextMessage(std::span<const std::uint8_t> payload);
 
   // The one-second watchdog.
-  void Timer1Timer();
+  void watchdogTick();
 
   // Sends to the hub. Without a hub window nothing is sent and nothing is reported.
-  void SendData(std::uint64_t dwData, std::span<const std::uint8_t> payload);
-  void SendArray();                      // kind 1, a copy of the block
-  void SendString(std::string_view text);  // kind 3, Windows-1252 text and its NUL
+  void sendMessage(std::uint64_t dwData, std::span<const std::uint8_t> payload);
+  void sendBlock();                      // kind 1, a copy of the block
+  void sendText(std::string_view text);  // kind 3, Windows-1252 text and its NUL
   // The write-back: the serial number naming the target, 100 ms, then the block.
-  void Button1Click();
+  void writeBack();
 
   // User actions of the meter panel.
-  void btnZeroMeterClick() { ring_.clear(); }
+  void zeroMeter() { ring_.clear(); }
   // cmbAveragingTime: -1 (none) or 0..59 for "1".."60"; read again at every count.
   void setAveragingIndex(int index) { averagingIndex_ = index; }
   int averagingIndex() const { return averagingIndex_; }
-  // cmbUnits: selects the display unit (-1 none, else a UnitIndex) and runs cmbUnitsChange.
+  // cmbUnits: selects the display unit (-1 none, else a UnitIndex) and runs applyDisplayUnit.
   void setDisplayUnit(int unit);
   int displayUnit() const { return displayUnit_; }
-  void cmbUnitsChange();
+  void applyDisplayUnit();
   // The preferences at start: select an entry without running the change handler.
   void loadAveragingIndex(int index);
   void loadDisplayUnit(int unit);
@@ -115,7 +117,7 @@ class Module : public QObject {
   void selectorsChanged();
 
  private:
-  void FormShow();
+  void applyReceivedBlock();
   void setLostSignal(bool lost);
   // True when the count was taken as a second.
   bool processCount(std::span<const std::uint8_t> payload);

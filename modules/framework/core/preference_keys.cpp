@@ -36,18 +36,18 @@ Preferences frameworkPreferences(const PreferenceTargets& t) {
   p.loads = {
       {"AutoRange", true,
        [&m = t.meter](const PreferenceValue& v) {
-         if (asBool(v) != m.autoRange()) m.chkAutoRangeClick(asBool(v));
+         if (asBool(v) != m.autoRange()) m.setAutoRange(asBool(v));
        }},
       {"Range", 0,
        [&m = t.meter](const PreferenceValue& v) {
          m.loadRangeIndex(itemIndex(asInt(v), kRangeCount, 0));
          // The manual scale goes with the range it was saved with, not only with a scale
          // maximum text that happens to differ from the edit's.
-         if (!m.autoRange()) m.edtScaleMaxChange(m.scaleMaxText());
+         if (!m.autoRange()) m.setScaleMax(m.scaleMaxText());
        }},
       {"ScaleMax", QStringLiteral("100"),
        [&m = t.meter](const PreferenceValue& v) {
-         if (asText(v) != m.scaleMaxText()) m.edtScaleMaxChange(asText(v));
+         if (asText(v) != m.scaleMaxText()) m.setScaleMax(asText(v));
        }},
       {"AveragingTime", kDefaultAveragingIndex,
        [&m = t.module](const PreferenceValue& v) {
@@ -57,7 +57,7 @@ Preferences frameworkPreferences(const PreferenceTargets& t) {
        [&m = t.module](const PreferenceValue& v) { m.loadDisplayUnit(itemIndex(asInt(v), kUnitCount, kCpm)); }},
       {"Alarm", false,
        [&a = t.alarm](const PreferenceValue& v) {
-         if (asBool(v) != a.enabled()) a.chkAlarmClick(asBool(v));
+         if (asBool(v) != a.enabled()) a.setAlarmEnabled(asBool(v));
        }},
       {"ScaleMax", QStringLiteral("100"), [&a = t.alarm](const PreferenceValue& v) { a.setThreshold(asText(v)); }},
       {"AlarmUnits", int{kCps},
@@ -66,7 +66,7 @@ Preferences frameworkPreferences(const PreferenceTargets& t) {
       // Runs its handler with the width the edit holds at this point, before "ScrollWidth".
       {"Scroll", false,
        [&c = t.chart](const PreferenceValue& v) {
-         if (asBool(v) != c.scroll()) c.chkScrollClick(asBool(v));
+         if (asBool(v) != c.scroll()) c.setScroll(asBool(v));
        }},
       {"ScrollWidth", QStringLiteral("2"), [&c = t.chart](const PreferenceValue& v) { c.setScrollWidth(asText(v)); }},
   };
@@ -80,7 +80,7 @@ Preferences frameworkPreferences(const PreferenceTargets& t) {
   setting("AutoSaveGrid", s.AutoSaveGrid);
   setting("AudibleAlarm", s.AudibleAlarm);
   p.loads.push_back({"ShowGrid", true, [&g = t.grid](const PreferenceValue& v) {
-                       if (asBool(v) != g.showGrid()) g.chkShowGridClick(asBool(v));
+                       if (asBool(v) != g.showGrid()) g.setGridShown(asBool(v));
                      }});
   p.loads.push_back({"WindowState", 0, [set = t.setWindowState](const PreferenceValue& v) {
                        const int layout = asInt(v);

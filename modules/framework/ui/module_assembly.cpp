@@ -56,12 +56,12 @@ void ModuleAssembly::connectMenus() {
     return a;
   };
   SaveDialog& save = services_.saveDialog ? *services_.saveDialog : fileSaveDialog_;
-  QObject::connect(action("SaveChart1"), &QAction::triggered, &window_, [this, &save] { chart_.SaveChart1Click(save); });
-  QObject::connect(action("SaveGrid1"), &QAction::triggered, &window_, [this, &save] { grid_.SaveGrid1Click(save); });
+  QObject::connect(action("SaveChart1"), &QAction::triggered, &window_, [this, &save] { chart_.saveChartAs(save); });
+  QObject::connect(action("SaveGrid1"), &QAction::triggered, &window_, [this, &save] { grid_.saveGridAs(save); });
   QObject::connect(action("Preferences1"), &QAction::triggered, preferencesDialog_,
-                   &PreferencesDialog::Preferences1Click);
+                   &PreferencesDialog::showPreferences);
   QObject::connect(action("About1"), &QAction::triggered, aboutBox_, &QWidget::show);
-  QObject::connect(action("ShowHelp1"), &QAction::triggered, &window_, [this] { help_.ShowHelp1Click(); });
+  QObject::connect(action("ShowHelp1"), &QAction::triggered, &window_, [this] { help_.showHelp(); });
 }
 
 void ModuleAssembly::loadPreferences() {

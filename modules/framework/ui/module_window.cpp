@@ -176,10 +176,10 @@ QWidget* ModuleWindow::buildBottomPanel() {
   edtTemp_ = placed(new QLineEdit(p), "edtTemp", 296, 190, 72, 22);
   edtTemp_->hide();
 
-  connect(chkAutoRange_, &QCheckBox::toggled, &meter_, &MeterPanel::chkAutoRangeClick);
-  connect(cmbRange_, &QComboBox::currentIndexChanged, &meter_, &MeterPanel::cmbRangeChange);
-  connect(edtScaleMax_, &QLineEdit::textChanged, &meter_, &MeterPanel::edtScaleMaxChange);
-  connect(zero, &QPushButton::clicked, &module_, &Module::btnZeroMeterClick);
+  connect(chkAutoRange_, &QCheckBox::toggled, &meter_, &MeterPanel::setAutoRange);
+  connect(cmbRange_, &QComboBox::currentIndexChanged, &meter_, &MeterPanel::selectRange);
+  connect(edtScaleMax_, &QLineEdit::textChanged, &meter_, &MeterPanel::setScaleMax);
+  connect(zero, &QPushButton::clicked, &module_, &Module::zeroMeter);
   connect(cmbUnits_, &QComboBox::currentIndexChanged, &module_, &Module::setDisplayUnit);
   connect(cmbAveragingTime_, &QComboBox::currentIndexChanged, &module_, &Module::setAveragingIndex);
 

@@ -116,7 +116,7 @@ PreferencesDialog::PreferencesDialog(const Profile& profile, Module& module, Rec
   // The design state, until the dialog is first filled from the settings.
   value1_[kCps]->setChecked(true);
   value2_[kCpm]->setChecked(true);
-  connect(ok, &QPushButton::clicked, this, &PreferencesDialog::btnPrefsOKClick);
+  connect(ok, &QPushButton::clicked, this, &PreferencesDialog::acceptPreferences);
   connect(cancel, &QPushButton::clicked, this, &QDialog::hide);
 }
 
@@ -146,14 +146,14 @@ void PreferencesDialog::fill(const PreferencesEntry& e) {
   chkAudibleAlarm_->setChecked(e.audibleAlarm);
 }
 
-void PreferencesDialog::Preferences1Click() {
+void PreferencesDialog::showPreferences() {
   fill(entryFromSettings(settings_));
   if (!isVisible()) show();
   raise();
   activateWindow();
 }
 
-void PreferencesDialog::btnPrefsOKClick() {
+void PreferencesDialog::acceptPreferences() {
   if (const auto notInteger = takeEntry(entry(), settings_)) {
     module_.report(notAnIntegerText(*notInteger));
     return;

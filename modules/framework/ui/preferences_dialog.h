@@ -27,8 +27,8 @@ class PreferencesDialog : public QDialog {
 
   // "Preferences...": fills the dialog from the settings, replacing edits not taken yet, and
   // shows it.
-  void Preferences1Click();
-  void btnPrefsOKClick();
+  void showPreferences();
+  void acceptPreferences();
 
   PreferencesEntry entry() const;
   void fill(const PreferencesEntry& entry);

@@ -58,9 +58,9 @@ ChartView::ChartView(ChartRecorder& chart, QWidget* chartArea, QWidget* controls
   row->addStretch(1);
   row->addWidget(clear);
 
-  connect(chkScroll_, &QCheckBox::toggled, &chart_, &ChartRecorder::chkScrollClick);
+  connect(chkScroll_, &QCheckBox::toggled, &chart_, &ChartRecorder::setScroll);
   connect(edtScrollWidth_, &QLineEdit::textChanged, &chart_, &ChartRecorder::setScrollWidth);
-  connect(clear, &QPushButton::clicked, &chart_, &ChartRecorder::btnClearChartClick);
+  connect(clear, &QPushButton::clicked, &chart_, &ChartRecorder::clearChart);
   connect(&chart_, &ChartRecorder::changed, this, &ChartView::show);
   show();
 }
@@ -105,8 +105,8 @@ GridView::GridView(GridRecorder& grid, QWidget* area) : QObject(area), grid_(gri
   row->addWidget(btnClearGrid_);
   column->addLayout(row);
 
-  connect(chkShowGrid_, &QCheckBox::toggled, &grid_, &GridRecorder::chkShowGridClick);
-  connect(btnClearGrid_, &QPushButton::clicked, &grid_, &GridRecorder::btnClearGridClick);
+  connect(chkShowGrid_, &QCheckBox::toggled, &grid_, &GridRecorder::setGridShown);
+  connect(btnClearGrid_, &QPushButton::clicked, &grid_, &GridRecorder::clearGrid);
   connect(&grid_, &GridRecorder::showGridChanged, this, [this](bool shown) {
     const QSignalBlocker b(chkShowGrid_);
     chkShowGrid_->setChecked(shown);
@@ -125,11 +125,11 @@ AlarmView::AlarmView(Alarm& alarm, QWidget* area) : QObject(area), alarm_(alarm)
   btbtnReset_ = placed(new QPushButton(QStringLiteral("Reset"), area), "btbtnReset", 2, 70, 80, 25);
   btbtnReset_->setIcon(area->style()->standardIcon(QStyle::SP_DialogResetButton));
 
-  connect(chkAlarm_, &QCheckBox::toggled, &alarm_, &Alarm::chkAlarmClick);
+  connect(chkAlarm_, &QCheckBox::toggled, &alarm_, &Alarm::setAlarmEnabled);
   connect(edtAlarmVal_, &QLineEdit::textChanged, &alarm_, &Alarm::setThreshold);
-  connect(cmbAlarmUnits_, &QComboBox::currentIndexChanged, &alarm_, &Alarm::cmbAlarmUnitsChange);
+  connect(cmbAlarmUnits_, &QComboBox::currentIndexChanged, &alarm_, &Alarm::chooseAlarmUnit);
   connect(chkLatch_, &QCheckBox::toggled, &alarm_, &Alarm::setLatch);
-  connect(btbtnReset_, &QPushButton::clicked, &alarm_, &Alarm::btbtnResetClick);
+  connect(btbtnReset_, &QPushButton::clicked, &alarm_, &Alarm::resetAlarm);
   connect(&alarm_, &Alarm::changed, this, &AlarmView::show);
   show();
 }

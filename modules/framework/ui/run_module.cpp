@@ -53,7 +53,7 @@ int runModule(const Profile& profile, const PanelMaker& makePanel, const std::ve
   // take the window for missing and start the module again.
   const platform::Status opened =
       hub.open(profile.windowClass, caption, [&module, &profile, trace](const platform::link::Message& m) {
-        const std::int64_t result = module.WMCopyData(m.dwData, m.payload);
+        const std::int64_t result = module.takeMessage(m.dwData, m.payload);
         if (trace) writeTrace(traceLine(profile.programName, "in", m.dwData, m.payload, result));
         return result;
       });
@@ -91,7 +91,7 @@ int runModule(const Profile& profile, const PanelMaker& makePanel, const std::ve
   window.show();
 
   QTimer watchdog;
-  QObject::connect(&watchdog, &QTimer::timeout, &module, &Module::Timer1Timer);
+  QObject::connect(&watchdog, &QTimer::timeout, &module, &Module::watchdogTick);
   watchdog.start(1000);
   platform::onTerminationSignal([&window] { window.close(); });
   // Closing the main window ends the program, whatever notices or dialogs are still open.
