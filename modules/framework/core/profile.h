@@ -18,6 +18,8 @@ namespace modules::framework {
 class Module;
 
 struct Profile {
+  // The first three come from the program's row of the model table (models::modelForProgram),
+  // which the hub starts and finds the program by.
   std::string programName;    // "Halden4": application name, preference file name
   std::string windowClass;    // "TfrmHalden4": the class the hub finds the window by
   std::string captionPrefix;  // "Halden 4 #": the program quits unless its caption begins with it
