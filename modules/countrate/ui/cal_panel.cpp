@@ -10,9 +10,12 @@
 #include <QPushButton>
 
 #include "modules/countrate/core/calibration.h"
+#include "modules/framework/ui/placement.h"
 
 namespace modules::countrate {
 namespace {
+
+using framework::placed;
 
 // The calibration factor as "00.00": two integer digits at least.
 class CalFactorEdit final : public QDoubleSpinBox {
@@ -27,18 +30,6 @@ class CalFactorEdit final : public QDoubleSpinBox {
     return text;
   }
 };
-
-template <typename W>
-W* placed(W* w, const QString& name, int x, int y, int width = -1, int height = -1) {
-  w->setObjectName(name);
-  if (width < 0) {
-    w->move(x, y);
-    w->adjustSize();
-  } else {
-    w->setGeometry(x, y, width, height);
-  }
-  return w;
-}
 
 void setReadOnlyLook(QLineEdit* edit, bool readOnly) {
   edit->setReadOnly(readOnly);

@@ -5,8 +5,10 @@
 
 #include "modules/framework/core/preference_keys.h"
 #include "modules/framework/ui/about_box.h"
+#include "modules/framework/ui/alarm_view.h"
+#include "modules/framework/ui/chart_view.h"
+#include "modules/framework/ui/grid_view.h"
 #include "modules/framework/ui/preferences_dialog.h"
-#include "modules/framework/ui/recorder_views.h"
 
 namespace modules::framework {
 

@@ -16,6 +16,7 @@
 #include "modules/framework/core/meter_panel.h"
 #include "modules/framework/core/meter_range.h"
 #include "modules/framework/core/module.h"
+#include "modules/framework/ui/placement.h"
 #include "platform/encoding.h"
 #include "platform/widgets/meter120.h"
 
@@ -45,13 +46,6 @@ QLabel* lostSignalLabel(const char* name, QWidget* parent) {
   label->setText(QString::fromLatin1(kLostSignalText));
   label->hide();
   return label;
-}
-
-template <typename W>
-W* placed(W* w, const char* name, int x, int y, int width, int height) {
-  w->setObjectName(QLatin1String(name));
-  w->setGeometry(x, y, width, height);
-  return w;
 }
 
 }  // namespace

@@ -15,15 +15,10 @@
 #include "modules/framework/core/module.h"
 #include "modules/framework/core/profile.h"
 #include "modules/framework/core/units.h"
+#include "modules/framework/ui/placement.h"
 
 namespace modules::framework {
 namespace {
-
-template <typename W>
-W* named(W* w, const QString& name) {
-  w->setObjectName(name);
-  return w;
-}
 
 QLineEdit* numberEdit(const char* name, QWidget* parent) {
   auto* edit = named(new QLineEdit(QStringLiteral("60"), parent), QLatin1String(name));
