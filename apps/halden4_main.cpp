@@ -3,11 +3,13 @@
 
 #include <QApplication>
 
-#include "modules/countrate/profiles.h"
-#include "modules/framework/run_module.h"
+#include "modules/countrate/core/profiles.h"
+#include "modules/countrate/ui/cal_panel.h"
+#include "modules/framework/ui/run_module.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   return modules::framework::runModule(modules::countrate::halden4Profile(VANTOR_FILE_VERSION),
+                                       modules::countrate::addCalPanel,
                                        std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -20,13 +20,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "modules/countrate/block_layout.h"
-#include "modules/countrate/profiles.h"
-#include "modules/framework/alarm.h"
-#include "modules/framework/chart_recorder.h"
-#include "modules/framework/grid_recorder.h"
-#include "modules/framework/meter_panel.h"
-#include "modules/framework/module.h"
+#include "modules/countrate/core/block_layout.h"
+#include "modules/countrate/core/profiles.h"
+#include "modules/framework/core/alarm.h"
+#include "modules/framework/core/chart_recorder.h"
+#include "modules/framework/core/chart_series_view.h"
+#include "modules/framework/core/grid_recorder.h"
+#include "modules/framework/core/meter_panel.h"
+#include "modules/framework/core/module.h"
 #include "platform/dialogs.h"
 #include "platform/widgets/strip_chart.h"
 
@@ -74,26 +75,26 @@ double percentile(std::vector<double> v, double p) {
 
 struct Halden4 {
   Halden4() {
-    module.setInstrument(instrument.get());
+    module.setFamilyPart(familyPart.get());
     module.attach(Stage::Grid, grid);
     module.attach(Stage::Chart, chart);
     module.attach(Stage::Alarm, alarm);
     module.attach(Stage::Meter, meter);
     settings.AutoSaveGrid = false;  // a week in memory, as with autosave off
     settings.IntervalSec = 1;       // a grid row every second
-    alarm.chkAlarmClick(true);
+    alarm.setAlarmEnabled(true);
     alarm.setThreshold("100000");
     modules::framework::ConfigBlock block{};
     block[0] = 1;
     modules::countrate::putSerial(block, "77");
     for (std::size_t i = 0; i < 4; ++i) block[21 + i] = static_cast<std::uint8_t>("1600"[i]);
-    module.WMCopyData(1, block);
+    module.takeMessage(1, block);
   }
   void second(int count) {
     clock.time = clock.time.addSecs(1);
     const std::uint8_t payload[] = {static_cast<std::uint8_t>(count + 1), static_cast<std::uint8_t>((count + 1) >> 8), 0,
                                     0};
-    module.WMCopyData(0, payload);
+    module.takeMessage(0, payload);
   }
 
   Profile profile = modules::countrate::halden4Profile("1.1.2.0");
@@ -101,7 +102,7 @@ struct Halden4 {
   StepClock clock;
   QuietDialogs dialogs;
   Module module{profile, hub, clock, dialogs};
-  std::unique_ptr<Instrument> instrument = profile.makeInstrument({module, dialogs, nullptr});
+  std::unique_ptr<ModelFamilyPart> familyPart = profile.makeFamilyPart(module);
   RecordingSettings settings;
   GridRecorder grid{module, settings};
   ChartRecorder chart{module, settings};
@@ -187,7 +188,7 @@ int main(int argc, char** argv) {
 
   // The scrolling window over the whole week: its value axis comes from the summaries too.
   m->chart.setScrollWidth(QString::number(kWeek / 60));
-  m->chart.chkScrollClick(true);
+  m->chart.setScroll(true);
   std::vector<double> scrolling;
   for (int s = 0; s < 2000; ++s) {
     const int c = counts(random);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "modules/framework/preference_file.h"
+#include "modules/framework/core/ini_file.h"
 #include "platform/encoding.h"
 
 using modules::framework::IniFile;

@@ -16,19 +16,6 @@ constexpr int kTopMargin = 10;
 constexpr int kRightMargin = 24;  // room for the last time label's right half
 constexpr int kTick = 4;
 
-// The first index in [lo, hi) whose time is t or later. On times that dip (a clock set
-// back) it still returns an index in range, only not necessarily the first.
-std::int64_t lowerBound(const StripChartSeries& s, std::int64_t t, std::int64_t lo, std::int64_t hi) {
-  while (lo < hi) {
-    const std::int64_t mid = lo + (hi - lo) / 2;
-    if (s.time(mid) < t)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
-}
-
 // 1, 2 or 5 times a power of ten, at least x.
 double niceStep(double x) {
   const double magnitude = std::pow(10.0, std::floor(std::log10(x)));
@@ -44,30 +31,6 @@ constexpr std::array<std::int64_t, 21> kTimeSteps = {
     2419200 * kSecond};
 
 }  // namespace
-
-std::vector<ChartColumn> chartColumns(const StripChartSeries& series, std::int64_t from, std::int64_t to, int columns) {
-  std::vector<ChartColumn> out(static_cast<std::size_t>(std::max(columns, 0)));
-  if (columns <= 0) return out;
-  if (to <= from) to = from + kSecond;
-  const std::int64_t span = to - from;
-  const std::int64_t n = series.size();
-  std::int64_t start = lowerBound(series, from, 0, n);
-  for (int c = 0; c < columns; ++c) {
-    // The last column includes `to` itself.
-    const std::int64_t boundary = c + 1 == columns ? to + 1 : from + span * (c + 1) / columns;
-    const std::int64_t end = std::max(start, lowerBound(series, boundary, start, n));
-    ChartColumn& col = out[static_cast<std::size_t>(c)];
-    col.first = start;
-    col.count = end - start;
-    if (col.count > 0) {
-      col.firstValue = series.value(start);
-      col.lastValue = series.value(end - 1);
-      std::tie(col.low, col.high) = series.extent(start, end);
-    }
-    start = end;
-  }
-  return out;
-}
 
 StripChart::StripChart(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -194,8 +157,8 @@ void StripChart::paintSeries(QPainter& p, const QRect& plot) {
   };
 
   const std::int64_t n = s.size();
-  const std::int64_t first = lowerBound(s, from, 0, n);
-  const std::int64_t last = lowerBound(s, to + 1, first, n);  // one past the window
+  const std::int64_t first = firstPointFrom(s, from, 0, n);
+  const std::int64_t last = firstPointFrom(s, to + 1, first, n);  // one past the window
   const std::vector<ChartColumn> columns = chartColumns(s, from, to, inner.width());
 
   // A NaN is no value: the line breaks there.

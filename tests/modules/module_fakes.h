@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "modules/countrate/block_layout.h"
-#include "modules/countrate/calibration.h"
-#include "modules/countrate/profiles.h"
-#include "modules/framework/module.h"
+#include "modules/countrate/core/block_layout.h"
+#include "modules/countrate/core/calibration.h"
+#include "modules/countrate/core/profiles.h"
+#include "modules/framework/core/module.h"
 #include "platform/dialogs.h"
 
 namespace module_testing {
@@ -101,13 +101,13 @@ inline std::vector<std::uint8_t> countPayload(std::uint32_t countPlusOne) {
 struct Halden4Module {
   Halden4Module() {
     clock.sentSoFar = [this] { return hub.sent.size(); };
-    module.setInstrument(instrument.get());
+    module.setFamilyPart(familyPart.get());
   }
 
-  std::int64_t count(int c, std::uint64_t dwData = 0) { return module.WMCopyData(dwData, countPayload(c + 1)); }
-  std::int64_t block(const ConfigBlock& b) { return module.WMCopyData(1, b); }
+  std::int64_t count(int c, std::uint64_t dwData = 0) { return module.takeMessage(dwData, countPayload(c + 1)); }
+  std::int64_t block(const ConfigBlock& b) { return module.takeMessage(1, b); }
   modules::countrate::Calibration& calibration() {
-    return static_cast<modules::countrate::Calibration&>(*instrument);
+    return static_cast<modules::countrate::Calibration&>(*familyPart);
   }
 
   modules::framework::Profile profile = modules::countrate::halden4Profile("1.1.2.0");
@@ -115,7 +115,7 @@ struct Halden4Module {
   FakeClock clock;
   RecordingDialogs dialogs;
   modules::framework::Module module{profile, hub, clock, dialogs};
-  std::unique_ptr<modules::framework::Instrument> instrument = profile.makeInstrument({module, dialogs, nullptr});
+  std::unique_ptr<modules::framework::ModelFamilyPart> familyPart = profile.makeFamilyPart(module);
 };
 
 }  // namespace module_testing

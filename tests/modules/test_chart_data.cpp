@@ -8,13 +8,14 @@
 #include <limits>
 #include <random>
 
-#include "modules/framework/chart_points.h"
-#include "modules/framework/min_max_column.h"
-#include "platform/widgets/strip_chart.h"
+#include "modules/framework/core/chart_points.h"
+#include "modules/framework/core/chart_series_view.h"
+#include "modules/framework/core/min_max_column.h"
+#include "platform/strip_chart_series.h"
 
 using namespace modules::framework;
-using platform::widgets::ChartColumn;
-using platform::widgets::chartColumns;
+using platform::ChartColumn;
+using platform::chartColumns;
 
 TEST(MinMaxColumn, ExtentsAgreeWithAWalkOverTheValues) {
   MinMaxColumn column;

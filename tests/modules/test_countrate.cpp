@@ -86,7 +86,7 @@ TEST_F(CountRateBlock, WriteBackCarriesTheBlockWithOnlyTheEditedFieldsChanged) {
   Halden4Module m;
   const ConfigBlock arrived = halden4Block("77", "1600", 10000);
   m.block(arrived);
-  m.calibration().btnUpdateClick(entry(true, true, true, "H4-0000000000512", "5E-5", 0.29));
+  m.calibration().updateSettings(entry(true, true, true, "H4-0000000000512", "5E-5", 0.29));
 
   ASSERT_EQ(m.hub.sent.size(), 2u);
   EXPECT_TRUE(m.hub.sent[0].isText("77"));  // the target is the instrument's old serial number
@@ -130,7 +130,7 @@ TEST_F(CountRateBlock, DeadTimeAndCalibrationFactorEntries) {
   for (const auto& c : cals) {
     Halden4Module m;
     m.block(halden4Block("77", "1234"));
-    m.calibration().btnUpdateClick(entry(false, false, true, {}, {}, c.value));
+    m.calibration().updateSettings(entry(false, false, true, {}, {}, c.value));
     if (c.chars) {
       ASSERT_EQ(m.hub.sent.size(), 2u) << c.value;
       EXPECT_EQ(std::string(m.hub.sent[1].payload.begin() + 21, m.hub.sent[1].payload.begin() + 25), c.chars);
@@ -146,14 +146,14 @@ TEST_F(CountRateBlock, UpdateSettingsChecksInOrderAndLeavesWhatItTookForTheTimer
   {  // nothing ticked: nothing happens
     Halden4Module m;
     m.block(halden4Block());
-    m.calibration().btnUpdateClick(entry(false, false, false, "99", "1E-4", 12));
+    m.calibration().updateSettings(entry(false, false, false, "99", "1E-4", 12));
     EXPECT_TRUE(m.hub.sent.empty());
     EXPECT_EQ(m.module.block(), [] { auto b = halden4Block(); b[183] = 1; return b; }());
   }
   {  // 17 characters are refused, 16 taken
     Halden4Module m;
     m.block(halden4Block());
-    m.calibration().btnUpdateClick(entry(true, false, false, "ABCDEFGHIJKLMNOPQ"));
+    m.calibration().updateSettings(entry(true, false, false, "ABCDEFGHIJKLMNOPQ"));
     EXPECT_EQ(m.dialogs.texts, QStringList{"Entered Serial Number exceeds 16 characters! Operatation canceled."});
     EXPECT_TRUE(m.hub.sent.empty());
     EXPECT_FALSE(m.module.pendingUpdate());
@@ -161,7 +161,7 @@ TEST_F(CountRateBlock, UpdateSettingsChecksInOrderAndLeavesWhatItTookForTheTimer
   {  // dead time and calibration factor ticked, dead time not a number: factor not taken
     Halden4Module m;
     m.block(halden4Block("77", "1600", 10000));
-    m.calibration().btnUpdateClick(entry(false, true, true, {}, "fast", 20));
+    m.calibration().updateSettings(entry(false, true, true, {}, "fast", 20));
     EXPECT_EQ(m.dialogs.texts, QStringList{"Dead time must be between 3.921E-6 and 0.001 seconds!"});
     EXPECT_DOUBLE_EQ(m.calibration().calFactor(), 16);
     EXPECT_DOUBLE_EQ(m.calibration().deadTime(), 1e-4);
@@ -171,12 +171,12 @@ TEST_F(CountRateBlock, UpdateSettingsChecksInOrderAndLeavesWhatItTookForTheTimer
   {  // serial and dead time ticked, dead time bad: the new serial goes with the next tick
     Halden4Module m;
     m.block(halden4Block("77"));
-    m.calibration().btnUpdateClick(entry(true, true, false, "78", "0"));
+    m.calibration().updateSettings(entry(true, true, false, "78", "0"));
     EXPECT_EQ(m.dialogs.texts, QStringList{"Dead time must be between 3.921E-6 and 0.001 seconds!"});
     EXPECT_TRUE(m.hub.sent.empty());
     EXPECT_TRUE(m.module.pendingUpdate());
     m.count(1);
-    m.module.Timer1Timer();
+    m.module.watchdogTick();
     ASSERT_EQ(m.hub.sent.size(), 2u);
     EXPECT_TRUE(m.hub.sent[0].isText("77"));
     EXPECT_EQ(modules::countrate::serialOf(blockOf(m.hub.sent[1])), "78");
@@ -189,8 +189,8 @@ TEST_F(CountRateBlock, CancelRefillsTheFieldsFromWhatTheModuleHolds) {
   int hides = 0;
   QObject::connect(&m.calibration(), &Calibration::hideRequested, [&] { ++hides; });
   m.block(halden4Block("77", "1600", 0));
-  m.calibration().btnUpdateClick(entry(true, false, true, "78", {}, 250));  // factor refused
-  m.calibration().btnCancelClick();
+  m.calibration().updateSettings(entry(true, false, true, "78", {}, 250));  // factor refused
+  m.calibration().cancelPanel();
   const auto& f = m.calibration().fields();
   EXPECT_EQ(hides, 1);
   EXPECT_EQ(f.serial, "78");   // the block holds what was taken before the refusal

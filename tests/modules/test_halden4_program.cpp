@@ -15,16 +15,17 @@
 #include <fstream>
 #include <sstream>
 
-#include "modules/framework/assembly.h"
-#include "modules/framework/desktop_hub_link.h"
-#include "modules/framework/traffic_trace.h"
+#include "modules/countrate/ui/cal_panel.h"
+#include "modules/framework/core/desktop_hub_link.h"
+#include "modules/framework/core/traffic_trace.h"
+#include "modules/framework/ui/module_assembly.h"
 #include "platform/link/link.h"
 #include "platform/qt_fd_watcher.h"
 #include "tests/modules/module_fakes.h"
 #include "tests/support/child_process.h"
+#include "tests/support/files.h"
 #include "tests/support/program.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 using namespace module_testing;
@@ -337,19 +338,19 @@ TEST_F(Desktop, CalibrationWriteBackCrossesTheLinkWithTheBlockBytes) {
   auto profile = modules::countrate::halden4Profile("1.1.2.0");
   FakeClock clock;
   RecordingDialogs dialogs;
-  modules::framework::ModuleAssembly assembly(profile, hubLink, clock, dialogs);
+  modules::framework::ModuleAssembly assembly(profile, modules::countrate::addCalPanel, hubLink, clock, dialogs);
   auto& module = assembly.module();
   ASSERT_TRUE(hubLink
                   .open("TfrmHalden4", "Halden 4 #77 ",
-                        [&](const Message& m) { return module.WMCopyData(m.dwData, m.payload); })
+                        [&](const Message& m) { return module.takeMessage(m.dwData, m.payload); })
                   .ok());
 
-  module.Timer1Timer();  // "bump!", answered with the block inside the send
+  module.watchdogTick();  // "bump!", answered with the block inside the send
   ASSERT_TRUE(module.configReceived());
   EXPECT_EQ(module.applicationTitle(), "Hal4 #77");
 
   module.setDisplayUnit(modules::framework::kMicroSvh);
-  module.instrument()->showPanel();
+  module.familyPart()->showPanel();
   auto* panel = assembly.window().findChild<QDialog*>("frmCal");
   ASSERT_NE(panel, nullptr);
   panel->findChild<QLineEdit*>("edtDeadTime")->setText("3E-5");

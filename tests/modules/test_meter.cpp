@@ -4,8 +4,8 @@
 
 #include <QLocale>
 
-#include "modules/framework/meter_panel.h"
-#include "modules/framework/meter_range.h"
+#include "modules/framework/core/meter_panel.h"
+#include "modules/framework/core/meter_range.h"
 
 using namespace modules::framework;
 
@@ -65,10 +65,10 @@ TEST_F(Meter, ManualRangeIsScaleMaxTimesTheRangeFactor) {
     float valueTo;
   };
   const Case cases[] = {{0, "100", 100}, {3, "2.5", 2500}, {4, "1", 10000}, {1, "0.5", 5}, {2, "99999", 9999900}};
-  panel.chkAutoRangeClick(false);
+  panel.setAutoRange(false);
   for (const auto& c : cases) {
-    panel.cmbRangeChange(c.range);
-    panel.edtScaleMaxChange(c.scaleMax);
+    panel.selectRange(c.range);
+    panel.setScaleMax(c.scaleMax);
     EXPECT_EQ(panel.face().valueTo, c.valueTo) << c.range << " " << c.scaleMax.toStdString();
     EXPECT_EQ(panel.face().valueFrom, 0);
   }
@@ -79,20 +79,20 @@ TEST_F(Meter, ManualRangeIsScaleMaxTimesTheRangeFactor) {
   EXPECT_FLOAT_EQ(panel.face().value, 0.04f);
 
   // Not a number: a beep and the scale as it was. Empty: "1".
-  panel.edtScaleMaxChange("1e");
+  panel.setScaleMax("1e");
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(panel.face().valueTo, 9999900);
-  panel.cmbRangeChange(0);
-  panel.edtScaleMaxChange("");
+  panel.selectRange(0);
+  panel.setScaleMax("");
   EXPECT_EQ(panel.scaleMaxText(), "1");
   EXPECT_EQ(panel.face().valueTo, 1);
 
   // Auto range back on keeps the scale until the next second; off again restores the manual one.
-  panel.chkAutoRangeClick(true);
+  panel.setAutoRange(true);
   EXPECT_EQ(panel.face().valueTo, 1);
   panel.processSecond(secondAt(kCpm, 120));
   EXPECT_EQ(panel.face().valueTo, 500);
-  panel.chkAutoRangeClick(false);
+  panel.setAutoRange(false);
   EXPECT_EQ(panel.face().valueTo, 1);
 }
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "modules/framework/count_decoding.h"
+#include "modules/framework/core/count_decoding.h"
 #include "tests/modules/module_fakes.h"
 
 using namespace module_testing;
@@ -65,7 +65,7 @@ TEST(Module, AveragesFromAZeroedRingAndFollowsAChangedAveragingTime) {
   EXPECT_DOUBLE_EQ(m.module.rates().RateCps, 12 * 5 / 60.0);
   // Zero restarts the average.
   m.module.setAveragingIndex(9);
-  m.module.btnZeroMeterClick();
+  m.module.zeroMeter();
   m.count(20);
   EXPECT_DOUBLE_EQ(m.module.rates().RateCps, 2.0);
 }
@@ -119,7 +119,7 @@ TEST(Module, CountsBeforeTheFirstBlockOnlyShowTheCountAndScroll) {
   EXPECT_EQ(m.module.rates().RateCps, 0);
   EXPECT_EQ(log, std::vector<std::string>{"chart ended"});
   // v = 0 carries no count: nothing at all happens for it.
-  EXPECT_EQ(m.module.WMCopyData(0, countPayload(0)), 0);
+  EXPECT_EQ(m.module.takeMessage(0, countPayload(0)), 0);
   EXPECT_EQ(m.module.countText(), "42");
   EXPECT_EQ(log.size(), 1u);
 }
@@ -163,7 +163,7 @@ TEST(Module, AsksForTheBlockEverySecondUntilOneArrivesInsideTheBump) {
     }
   };
   for (int tick = 0; tick < 5; ++tick) {
-    m.module.Timer1Timer();
+    m.module.watchdogTick();
     m.count(1);  // the instrument keeps the link alive
   }
   EXPECT_EQ(m.hub.sent.size(), 3u);
@@ -181,11 +181,11 @@ TEST(Module, LostSignalAfterThreeSilentTicksAndRecovery) {
   m.block(halden4Block());
   for (int i = 0; i < 5; ++i) m.count(7);
   log.clear();
-  m.module.Timer1Timer();
-  m.module.Timer1Timer();
+  m.module.watchdogTick();
+  m.module.watchdogTick();
   EXPECT_FALSE(m.module.lostSignal());
-  m.module.Timer1Timer();
-  m.module.Timer1Timer();
+  m.module.watchdogTick();
+  m.module.watchdogTick();
   EXPECT_TRUE(m.module.lostSignal());
   EXPECT_EQ(m.module.countRing().sum(60), 0);
   EXPECT_EQ(log, (std::vector<std::string>{"grid lost", "grid lost"}));
@@ -207,17 +207,17 @@ TEST(Module, LostSignalAfterThreeSilentTicksAndRecovery) {
 TEST(Module, WithoutAHubBumpsAreDroppedAndTheSignalIsLostFromTheThirdTick) {
   Halden4Module m;
   m.hub.present = false;
-  m.module.Timer1Timer();
-  m.module.Timer1Timer();
+  m.module.watchdogTick();
+  m.module.watchdogTick();
   EXPECT_FALSE(m.module.lostSignal());
-  m.module.Timer1Timer();
+  m.module.watchdogTick();
   EXPECT_TRUE(m.module.lostSignal());
   EXPECT_TRUE(m.dialogs.texts.isEmpty());
   // A hub that fails otherwise is reported by the sending step.
   m.hub.present = true;
   m.hub.failure = platform::Status::fail(platform::Fault::Protocol, "frame");
-  m.module.SendString("x");
-  m.module.SendData(3, countPayload(1));
+  m.module.sendText("x");
+  m.module.sendMessage(3, countPayload(1));
   EXPECT_EQ(m.dialogs.texts, (QStringList{"SendString error", "Error in SendData"}));
   EXPECT_EQ(m.dialogs.titles.front(), "Halden4");
 }
@@ -232,27 +232,27 @@ TEST(Module, DispatchesOnTheLowByteOfTheKindOnly) {
   };
   const Case cases[] = {{2, 0, 0}, {4, 0, 0}, {255, 0, 0}, {0x200 | 2, 0, 0}, {256, 1, 11}, {0x1'0000'0000ull, 1, 11}};
   for (const auto& c : cases) {
-    m.module.btnZeroMeterClick();
+    m.module.zeroMeter();
     EXPECT_EQ(m.count(11, c.dwData), c.result) << c.dwData;
     EXPECT_EQ(m.module.countRing().at(0), c.ringHead) << c.dwData;
   }
   // 0x103 is a text; the count-rate modules take it and act on none, "EXIT" included.
   const std::uint8_t exitText[] = {'E', 'X', 'I', 'T', 0};
-  EXPECT_EQ(m.module.WMCopyData(0x103, exitText), 1);
+  EXPECT_EQ(m.module.takeMessage(0x103, exitText), 1);
   EXPECT_TRUE(m.dialogs.texts.isEmpty());
 }
 
 TEST(Module, RefusesAShortBlockAndTakesTheFirst200BytesOfALongOne) {
   Halden4Module m;
   const ConfigBlock b = halden4Block("512");
-  EXPECT_EQ(m.module.WMCopyData(1, std::span(b).first(199)), 0);
+  EXPECT_EQ(m.module.takeMessage(1, std::span(b).first(199)), 0);
   EXPECT_FALSE(m.module.configReceived());
   EXPECT_EQ(m.module.block(), ConfigBlock{});
   EXPECT_EQ(m.dialogs.texts, QStringList{"HandleCopyDataArray error"});
 
   std::vector<std::uint8_t> longer(b.begin(), b.end());
   longer.resize(260, 0xEE);
-  EXPECT_EQ(m.module.WMCopyData(1, longer), 1);
+  EXPECT_EQ(m.module.takeMessage(1, longer), 1);
   EXPECT_TRUE(m.module.configReceived());
   EXPECT_EQ(m.module.serialText(), "512");
 }
@@ -263,7 +263,7 @@ TEST(Module, PendingUpdateIsWrittenBackAtTheNextTickWithTheDisplayUnit) {
   m.module.setDisplayUnit(modules::framework::kMicroSvh);
   m.module.setPendingUpdate(true);
   m.count(1);
-  m.module.Timer1Timer();
+  m.module.watchdogTick();
   EXPECT_FALSE(m.module.pendingUpdate());
   ASSERT_EQ(m.hub.sent.size(), 2u);
   EXPECT_TRUE(m.hub.sent[0].isText("77"));
@@ -287,7 +287,7 @@ TEST(Module, NoWriteBackBeforeTheFirstBlock) {
   // The module's copy is all zeros then; the hub would put that into an instrument.
   Halden4Module m;
   m.module.setPendingUpdate(true);
-  m.module.Timer1Timer();
+  m.module.watchdogTick();
   EXPECT_EQ(m.hub.sent.size(), 1u);
   EXPECT_TRUE(m.hub.sent[0].isText("bump!"));
   EXPECT_FALSE(m.module.pendingUpdate());

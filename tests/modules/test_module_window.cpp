@@ -12,8 +12,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "modules/framework/assembly.h"
-#include "modules/framework/run_module.h"
+#include "modules/countrate/ui/cal_panel.h"
+#include "modules/framework/ui/module_assembly.h"
+#include "modules/framework/ui/run_module.h"
 #include "platform/widgets/meter120.h"
 #include "tests/modules/module_fakes.h"
 
@@ -41,14 +42,14 @@ class Halden4Window : public ::testing::Test {
   }
   ModuleWindow& window() { return assembly.window(); }
   modules::framework::Module& module() { return assembly.module(); }
-  void count(int c) { module().WMCopyData(0, countPayload(c + 1)); }
+  void count(int c) { module().takeMessage(0, countPayload(c + 1)); }
   bool shown(const char* name) { return find<QWidget>(name)->isVisibleTo(&window()); }
 
   modules::framework::Profile profile = modules::countrate::halden4Profile("1.1.2.0");
   FakeHub hub;
   FakeClock clock;
   RecordingDialogs dialogs;
-  ModuleAssembly assembly{profile, hub, clock, dialogs};
+  ModuleAssembly assembly{profile, modules::countrate::addCalPanel, hub, clock, dialogs};
 };
 
 }  // namespace
@@ -85,13 +86,13 @@ TEST_F(Halden4Window, ShowsCountsLostSignalAndTheLiveRate) {
   EXPECT_EQ(find<QLineEdit>("edtTemp")->text(), "42");
   EXPECT_EQ(find<Meter120>("mMeter1")->text(), "0.0 cpm");  // no block yet
 
-  for (int i = 0; i < 3; ++i) module().Timer1Timer();
+  for (int i = 0; i < 3; ++i) module().watchdogTick();
   EXPECT_TRUE(shown("lblMessage"));
   EXPECT_TRUE(shown("lblMessage2"));
   EXPECT_EQ(find<QLabel>("lblMessage")->text(), "Lost Signal from Device!");
   EXPECT_EQ(find<QLabel>("lblMessage2")->text(), "Lost Signal from Device!");
 
-  module().WMCopyData(1, halden4Block("77", "1600"));  // a block also clears the indication
+  module().takeMessage(1, halden4Block("77", "1600"));  // a block also clears the indication
   EXPECT_FALSE(shown("lblMessage"));
   EXPECT_FALSE(shown("lblMessage2"));
   for (int i = 0; i < 10; ++i) count(2);
@@ -141,7 +142,7 @@ TEST_F(Halden4Window, ManualRangeAndTheScaleMaxEdit) {
   EXPECT_EQ(scaleMax->text(), "9999");
 
   // Above full scale the gauge shows its overflow mark.
-  module().WMCopyData(1, halden4Block());
+  module().takeMessage(1, halden4Block());
   range->setCurrentIndex(0);
   scaleMax->setText("5");
   for (int i = 0; i < 10; ++i) count(1);
@@ -173,7 +174,7 @@ TEST_F(Halden4Window, ViewLayouts) {
 }
 
 TEST_F(Halden4Window, CalibrationPanelShowsBlockValuesAndHasAServiceChord) {
-  module().WMCopyData(1, halden4Block("77", "0029", 10000));
+  module().takeMessage(1, halden4Block("77", "0029", 10000));
   find<QAction>("CalPanel1")->trigger();
   auto* panel = window().findChild<QDialog*>("frmCal");
   ASSERT_NE(panel, nullptr);
@@ -189,7 +190,7 @@ TEST_F(Halden4Window, CalibrationPanelShowsBlockValuesAndHasAServiceChord) {
   EXPECT_TRUE(sn->isReadOnly());
   EXPECT_FALSE(updateSN->isVisibleTo(panel));
 
-  module().WMCopyData(1, halden4Block("77", "0000", 10000));
+  module().takeMessage(1, halden4Block("77", "0000", 10000));
   EXPECT_EQ(calFactor->text(), "00.00");  // uncalibrated, shown as it is, and said once without waiting
   EXPECT_EQ(dialogs.notices.size(), 1);
   dialogs.texts.clear();
@@ -215,7 +216,7 @@ TEST_F(Halden4Window, CalibrationPanelShowsBlockValuesAndHasAServiceChord) {
   EXPECT_EQ(panel->windowTitle(), "78");
   EXPECT_EQ(deadTime->text(), "1.000E-04");
   count(1);
-  module().Timer1Timer();
+  module().watchdogTick();
   ASSERT_EQ(hub.sent.size(), 2u);
   EXPECT_TRUE(hub.sent[0].isText("77"));
   EXPECT_EQ(hub.sent[1].payload[1], '7');
@@ -232,5 +233,5 @@ TEST(Halden4Program, QuitsAtOnceForAnotherModelsCaptionOrNone) {
   const auto profile = modules::countrate::halden4Profile("1.1.2.0");
   const std::vector<std::vector<std::string>> captions = {
       {}, {"Halden", "4EC", "#123"}, {"Pallas", "#5"}, {"Halden", "#4"}, {"halden", "4", "#77"}};
-  for (const auto& args : captions) EXPECT_EQ(modules::framework::runModule(profile, args), 0);
+  for (const auto& args : captions) EXPECT_EQ(modules::framework::runModule(profile, modules::countrate::addCalPanel, args), 0);
 }

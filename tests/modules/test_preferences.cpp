@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "modules/framework/help.h"
-#include "modules/framework/preference_file.h"
-#include "modules/framework/preferences.h"
-#include "modules/framework/recording_settings.h"
+#include "modules/framework/core/help.h"
+#include "modules/framework/core/ini_file.h"
+#include "modules/framework/core/preferences.h"
+#include "modules/framework/core/recording_settings.h"
 #include "tests/modules/module_fakes.h"
 #include "tests/support/temp_dir.h"
 
@@ -180,7 +180,7 @@ TEST(Help, FoundInEachOfItsPlacesOrReportedMissing) {
     FakeOpener opener;
     Help help(m.module, {p, i}, files);
     help.setOpener(&opener);
-    help.ShowHelp1Click();
+    help.showHelp();
     if (c.opened) {
       EXPECT_EQ(opener.opened, std::vector<fs::path>{*c.opened});
       EXPECT_TRUE(m.dialogs.texts.isEmpty());
@@ -194,13 +194,13 @@ TEST(Help, FoundInEachOfItsPlacesOrReportedMissing) {
   FakeOpener opener;
   Help pallas(m.module, {p, i}, {"Help/Vantor USB.hlp"});
   pallas.setOpener(&opener);
-  pallas.ShowHelp1Click();
+  pallas.showHelp();
   EXPECT_EQ(m.dialogs.texts, QStringList{"Unable to locate Help file!"});
   // A desktop with nothing to open it with says so.
   opener.works = false;
   Help help(m.module, {p, i}, files);
   help.setOpener(&opener);
-  help.ShowHelp1Click();
+  help.showHelp();
   EXPECT_EQ(m.dialogs.texts.size(), 2);
   EXPECT_TRUE(m.dialogs.texts.back().startsWith("Unable to open "));
 }

@@ -9,16 +9,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "modules/framework/alarm.h"
-#include "modules/framework/alarm_sound.h"
-#include "modules/framework/chart_recorder.h"
-#include "modules/framework/grid_recorder.h"
-#include "modules/framework/meter_panel.h"
-#include "modules/framework/record_files.h"
-#include "modules/framework/save_dialog.h"
+#include "modules/framework/core/alarm.h"
+#include "modules/framework/core/alarm_sound.h"
+#include "modules/framework/core/chart_recorder.h"
+#include "modules/framework/core/grid_recorder.h"
+#include "modules/framework/core/meter_panel.h"
+#include "modules/framework/core/record_files.h"
+#include "modules/framework/core/save_dialog.h"
 #include "tests/modules/module_fakes.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace module_testing;
@@ -142,7 +142,7 @@ TEST_F(Recording, GridRowsAtTheIntervalIncludingZeroAndBelow) {
     EXPECT_EQ(written, c.rowSeconds) << c.interval;
     // Each row's counts cover its whole interval.
     EXPECT_EQ(lastRow()[1], QString::number(std::max(c.interval, 1))) << c.interval;
-    grid.btnClearGridClick();
+    grid.clearGrid();
   }
 }
 
@@ -175,11 +175,11 @@ TEST_F(Recording, WriteToGridOffKeepsTheCountersAtZeroAndLostSignalResetsThem) {
   settings.IntervalSec = 5;
   seconds(3, 7);
   EXPECT_EQ(grid.GridSeconds(), 3);
-  EXPECT_EQ(grid.GridTotal(), 21);
+  EXPECT_EQ(grid.gridTotal(), 21);
   settings.WriteToGrid = false;
   seconds(4, 7);
   EXPECT_EQ(grid.GridSeconds(), 0);
-  EXPECT_EQ(grid.GridTotal(), 0);
+  EXPECT_EQ(grid.gridTotal(), 0);
   settings.WriteToGrid = true;
   seconds(4, 7);
   EXPECT_TRUE(grid.cells(1)[0].isEmpty());  // a full interval starts again
@@ -189,17 +189,17 @@ TEST_F(Recording, WriteToGridOffKeepsTheCountersAtZeroAndLostSignalResetsThem) {
   seconds(2, 1);
   grid.restartInterval();
   seconds(4, 1);
-  EXPECT_EQ(grid.GridTotal(), 6);
-  for (int i = 0; i < 3; ++i) module.Timer1Timer();
+  EXPECT_EQ(grid.gridTotal(), 6);
+  for (int i = 0; i < 3; ++i) module.watchdogTick();
   EXPECT_EQ(grid.GridSeconds(), 0);
-  EXPECT_EQ(grid.GridTotal(), 0);
+  EXPECT_EQ(grid.gridTotal(), 0);
 }
 
 TEST_F(Recording, ChartSeriesStayInStepThroughALostSignal) {
   seconds(3, 5);
   for (int i = 0; i < 5; ++i) {
     clock.time = clock.time.addSecs(1);
-    module.Timer1Timer();  // the third tick and later add zero points
+    module.watchdogTick();  // the third tick and later add zero points
   }
   second(5);  // only clears the lost signal
   second(6);
@@ -228,7 +228,7 @@ TEST_F(Recording, TheDisplayUnitChoosesTheSeriesAndTheAxisTitle) {
 
 TEST_F(Recording, ScrollingWindowAndClearChart) {
   for (int i = 0; i < 200; ++i) second(i < 50 ? 20 : 1);  // the high seconds lie before the window
-  chart.chkScrollClick(true);
+  chart.setScroll(true);
   second(1);
   auto a = chart.axes();
   EXPECT_EQ(a.timeTo, clock.time.toMSecsSinceEpoch());
@@ -240,7 +240,7 @@ TEST_F(Recording, ScrollingWindowAndClearChart) {
   EXPECT_EQ(a.valueFrom, 0);
 
   // Cleared while scrolling: the next second scales from the new points alone.
-  chart.btnClearChartClick();
+  chart.clearChart();
   dialogs.texts.clear();
   EXPECT_EQ(p.size(), 0);
   second(0);
@@ -248,7 +248,7 @@ TEST_F(Recording, ScrollingWindowAndClearChart) {
   EXPECT_DOUBLE_EQ(chart.axes().valueTo, p.value(SeriesCPM, 0) * 1.01);
 
   // Unticked: both axes follow the points again.
-  chart.chkScrollClick(false);
+  chart.setScroll(false);
   second(0);
   a = chart.axes();
   EXPECT_EQ(a.timeFrom, p.time(0));
@@ -256,7 +256,7 @@ TEST_F(Recording, ScrollingWindowAndClearChart) {
 
   // An empty width fails the handler with its message and the scrolling step silently.
   chart.setScrollWidth("");
-  chart.chkScrollClick(true);
+  chart.setScroll(true);
   EXPECT_EQ(dialogs.texts.back(), "chkScrollClick error");
   const auto before = p.size();
   second(3);
@@ -270,32 +270,32 @@ TEST_F(Recording, ChartAndGridFilesByteForByte) {
   settings.GridOpt1 = kCps;
   settings.GridOpt2 = kMicroRh;
   for (int c : {3, 5, 8, 13, 2}) second(c);
-  ASSERT_TRUE(chart.WriteChartFile(folder / "chart.txt").ok());
-  ASSERT_TRUE(grid.WriteGridFile(folder / "grid.txt").ok());
+  ASSERT_TRUE(chart.writeFile(folder / "chart.txt").ok());
+  ASSERT_TRUE(grid.writeFile(folder / "grid.txt").ok());
   EXPECT_EQ(testing_support::fileBytes(folder / "chart.txt"), expected("chart_5_seconds.txt"));
   EXPECT_EQ(testing_support::fileBytes(folder / "grid.txt"), expected("grid_2_rows.txt"));
 
   // A grid with no rows: the headings and one line of three tabs.
-  grid.btnClearGridClick();
-  ASSERT_TRUE(grid.WriteGridFile(folder / "grid.txt").ok());  // replaces the earlier file
+  grid.clearGrid();
+  ASSERT_TRUE(grid.writeFile(folder / "grid.txt").ok());  // replaces the earlier file
   EXPECT_EQ(testing_support::fileBytes(folder / "grid.txt"), "Date/Time\tCounts\tVal 1\tVal 2\r\n\t\t\t\r\n");
 }
 
 TEST_F(Recording, SavingThroughTheDialogReportsAFailure) {
   second(4);
   FakeSaveDialog dialog;
-  chart.SaveChart1Click(dialog);  // Cancel
-  grid.SaveGrid1Click(dialog);
+  chart.saveChartAs(dialog);  // Cancel
+  grid.saveGridAs(dialog);
   EXPECT_EQ(dialog.proposals, (QStringList{"Chart", "Grid"}));
   EXPECT_TRUE(testing_support::filesStartingWith(folder, "").empty());
 
   dialog.answer = folder / "mine.txt";
-  chart.SaveChart1Click(dialog);
+  chart.saveChartAs(dialog);
   EXPECT_EQ(lines(testing_support::fileBytes(folder / "mine.txt")), 2u);
   EXPECT_TRUE(dialogs.texts.isEmpty());
 
   dialog.answer = folder / "missing" / "mine.txt";
-  grid.SaveGrid1Click(dialog);
+  grid.saveGridAs(dialog);
   ASSERT_EQ(dialogs.texts.size(), 1);
   EXPECT_TRUE(dialogs.texts[0].startsWith("The grid was not saved: ")) << dialogs.texts[0].toStdString();
   EXPECT_TRUE(dialogs.texts[0].contains("missing/mine.txt"));
@@ -317,8 +317,8 @@ TEST_F(Recording, AutosaveThresholds) {
     testing_support::TempDir out;
     chart.setDataFolder(out.path());
     grid.setDataFolder(out.path());
-    chart.btnClearChartClick();
-    grid.btnClearGridClick();
+    chart.clearChart();
+    grid.clearGrid();
     dialogs.texts.clear();
     settings.AutoSaveChart = c.chart;
     settings.AutoSaveChartMin = c.threshold;
@@ -404,7 +404,7 @@ TEST_F(Recording, AnAutomaticNameAlreadyTakenWaitsForTheNextSecond) {
 }
 
 TEST_F(Recording, AlarmWithAndWithoutLatchResetAndUnitChange) {
-  alarm.chkAlarmClick(true);
+  alarm.setAlarmEnabled(true);
   alarm.setAlarmUnit(kCpm);
   alarm.setThreshold("100");
   // N = 1 so that each second's rate is its own count: 1 count = 60 cpm.
@@ -425,7 +425,7 @@ TEST_F(Recording, AlarmWithAndWithoutLatchResetAndUnitChange) {
   for (const auto& s : steps) {
     alarm.setLatch(s.latch);
     second(s.count);
-    EXPECT_EQ(alarm.AlarmActive(), s.active) << s.count << s.latch;
+    EXPECT_EQ(alarm.alarmActive(), s.active) << s.count << s.latch;
     EXPECT_EQ(alarm.indicated(), s.indicated);
     EXPECT_EQ(alarm.resetEnabled(), s.resetEnabled);
   }
@@ -433,23 +433,23 @@ TEST_F(Recording, AlarmWithAndWithoutLatchResetAndUnitChange) {
 
   alarm.setLatch(true);
   second(2);
-  alarm.btbtnResetClick();
-  EXPECT_FALSE(alarm.AlarmActive());
+  alarm.resetAlarm();
+  EXPECT_FALSE(alarm.alarmActive());
   EXPECT_FALSE(alarm.indicated());
   EXPECT_FALSE(alarm.resetEnabled());
   second(2);  // still at the threshold: raised again
-  EXPECT_TRUE(alarm.AlarmActive());
+  EXPECT_TRUE(alarm.alarmActive());
 
   // cps instead of cpm: 2 cps is below 100.
-  alarm.btbtnResetClick();
+  alarm.resetAlarm();
   alarm.setLatch(false);
   module.block()[183] = 9;
-  alarm.cmbAlarmUnitsChange(kCps);
+  alarm.chooseAlarmUnit(kCps);
   EXPECT_EQ(module.block()[183], kCpm);  // the change re-applied the display unit
   second(2);
-  EXPECT_FALSE(alarm.AlarmActive());
+  EXPECT_FALSE(alarm.alarmActive());
   second(100);
-  EXPECT_TRUE(alarm.AlarmActive());
+  EXPECT_TRUE(alarm.alarmActive());
 
   // Without the audible alarm only the bevel shows it; unticking the alarm clears it.
   settings.AudibleAlarm = false;
@@ -457,26 +457,26 @@ TEST_F(Recording, AlarmWithAndWithoutLatchResetAndUnitChange) {
   second(100);
   EXPECT_EQ(sound.plays, plays);
   EXPECT_TRUE(alarm.indicated());
-  alarm.chkAlarmClick(false);
-  EXPECT_FALSE(alarm.AlarmActive());
+  alarm.setAlarmEnabled(false);
+  EXPECT_FALSE(alarm.alarmActive());
   second(100);
   EXPECT_FALSE(alarm.indicated());
 }
 
 TEST_F(Recording, AnUnreadableThresholdLeavesTheAlarmAsItIsAndTheSecondGoesOn) {
-  alarm.chkAlarmClick(true);
+  alarm.setAlarmEnabled(true);
   alarm.setAlarmUnit(kCps);
   alarm.setThreshold("");
   for (int i = 0; i < 10; ++i) second(50);
-  EXPECT_FALSE(alarm.AlarmActive());
+  EXPECT_FALSE(alarm.alarmActive());
   EXPECT_DOUBLE_EQ(module.rates().RateCps, 50);
   EXPECT_EQ(chart.points().size(), 10);
   alarm.setThreshold("2.5");
   second(50);
-  EXPECT_TRUE(alarm.AlarmActive());
+  EXPECT_TRUE(alarm.alarmActive());
   alarm.setThreshold("x");
   second(0);
-  EXPECT_TRUE(alarm.AlarmActive());
+  EXPECT_TRUE(alarm.alarmActive());
   EXPECT_TRUE(dialogs.texts.isEmpty());
 }
 
@@ -490,7 +490,7 @@ TEST_F(Recording, AnUncalibratedInstrumentGivesNoValueInADoseUnit) {
   settings.GridOpt1 = kMilliRh;
   settings.GridOpt2 = kCps;
   // Threshold 0: any rate there is reaches it.
-  alarm.chkAlarmClick(true);
+  alarm.setAlarmEnabled(true);
   alarm.setThreshold("0");
   struct Case {
     int unit;
@@ -501,15 +501,15 @@ TEST_F(Recording, AnUncalibratedInstrumentGivesNoValueInADoseUnit) {
     module.setDisplayUnit(c.unit);
     alarm.setAlarmUnit(c.unit);
     second(10);
-    EXPECT_EQ(alarm.AlarmActive(), c.hasValue) << c.unit;
+    EXPECT_EQ(alarm.alarmActive(), c.hasValue) << c.unit;
     EXPECT_EQ(meter.face().text.isEmpty(), !c.hasValue) << c.unit;
     EXPECT_EQ(std::isnan(meter.face().value), !c.hasValue) << c.unit;
     EXPECT_TRUE(lastRow()[2].isEmpty());
     EXPECT_EQ(lastRow()[3], "10.0 cps");
   }
 
-  ASSERT_TRUE(chart.WriteChartFile(folder / "chart.txt").ok());
-  ASSERT_TRUE(grid.WriteGridFile(folder / "grid.txt").ok());
+  ASSERT_TRUE(chart.writeFile(folder / "chart.txt").ok());
+  ASSERT_TRUE(grid.writeFile(folder / "grid.txt").ok());
   std::istringstream chartLines(testing_support::fileBytes(folder / "chart.txt"));
   std::string line;
   std::getline(chartLines, line);

@@ -20,14 +20,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "modules/framework/about_box.h"
-#include "modules/framework/assembly.h"
-#include "modules/framework/preferences_dialog.h"
+#include "modules/countrate/ui/cal_panel.h"
+#include "modules/framework/core/chart_series_view.h"
+#include "modules/framework/ui/about_box.h"
+#include "modules/framework/ui/module_assembly.h"
+#include "modules/framework/ui/preferences_dialog.h"
 #include "platform/widgets/meter120.h"
 #include "platform/widgets/strip_chart.h"
 #include "tests/modules/module_fakes.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace module_testing;
@@ -71,7 +73,7 @@ class Halden4Recording : public ::testing::Test {
   // A new module, as at a program start: its preferences loaded, its window shown.
   ModuleAssembly& start() {
     assembly.reset();
-    assembly = std::make_unique<ModuleAssembly>(profile, hub, clock, dialogs, services());
+    assembly = std::make_unique<ModuleAssembly>(profile, modules::countrate::addCalPanel, hub, clock, dialogs, services());
     assembly->loadPreferences();
     window().setCaption("Halden 4 #77 ");
     window().show();
@@ -88,7 +90,7 @@ class Halden4Recording : public ::testing::Test {
   Module& module() { return assembly->module(); }
   void second(int c) {
     clock.time = clock.time.addSecs(1);
-    module().WMCopyData(0, countPayload(c + 1));
+    module().takeMessage(0, countPayload(c + 1));
   }
   bool shown(const char* name) { return find<QWidget>(name)->isVisibleTo(&window()); }
   QString preferences() { return QString::fromLatin1(testing_support::fileBytes(preferenceFile)); }
@@ -200,7 +202,7 @@ TEST_F(Halden4Recording, ASavedRunComesBackAsItWasWithTheAlarmThresholdInBothFie
   // from the first count on, the loaded 5.
   auto axes = assembly->chart().axes();
   EXPECT_EQ(axes.timeTo - axes.timeFrom, 2 * 60 * 1000);
-  module().WMCopyData(1, halden4Block());
+  module().takeMessage(1, halden4Block());
   second(3);
   axes = assembly->chart().axes();
   EXPECT_EQ(axes.timeTo - axes.timeFrom, 5 * 60 * 1000);
@@ -246,7 +248,7 @@ TEST_F(Halden4Recording, PreferencesDialogOkCancelAndAnEditThatIsNoInteger) {
 
   // An edit that is no integer: named in the message, the dialog stays, what came before it
   // is taken.
-  module().WMCopyData(1, halden4Block());
+  module().takeMessage(1, halden4Block());
   for (int i = 0; i < 30; ++i) second(1);
   EXPECT_EQ(assembly->grid().GridSeconds(), 30);
   interval->setText("10");
@@ -264,7 +266,7 @@ TEST_F(Halden4Recording, PreferencesDialogOkCancelAndAnEditThatIsNoInteger) {
   EXPECT_EQ(settings.AutoSaveGridDatapoints, 4);
   EXPECT_EQ(settings.AutoSaveChartMin, 1);
   EXPECT_EQ(assembly->grid().GridSeconds(), 0);  // a full interval from here
-  EXPECT_EQ(assembly->grid().GridTotal(), 30);   // with the counts so far
+  EXPECT_EQ(assembly->grid().gridTotal(), 30);   // with the counts so far
 }
 
 TEST_F(Halden4Recording, AWindowWhosePreferencesCannotBeWrittenSaysSoOnceAndCloses) {
@@ -306,7 +308,7 @@ TEST_F(Halden4Recording, AboutBoxAndHelp) {
 
 TEST_F(Halden4Recording, GridChartAndAlarmControls) {
   start();
-  module().WMCopyData(1, halden4Block("77", "1600"));
+  module().takeMessage(1, halden4Block("77", "1600"));
   assembly->settings().IntervalSec = 1;
   for (int i = 0; i < 3; ++i) second(2);
   auto* grdData = find<QTableView>("grdData");
@@ -362,7 +364,7 @@ TEST(StripChart, DrawsThePointsOfItsWindowInRed) {
   platform::widgets::StripChart chart;
   chart.resize(600, 300);
   chart.setSeries(&series);
-  platform::widgets::StripChartAxes axes;
+  platform::StripChartAxes axes;
   axes.timeFrom = 1000'000;
   axes.timeTo = 1059'000;
   axes.valueTo = 10;
@@ -392,7 +394,7 @@ TEST(StripChart, TheLineBreaksWhereThereIsNoValue) {
   platform::widgets::StripChart chart;
   chart.resize(600, 300);
   chart.setSeries(&series);
-  platform::widgets::StripChartAxes axes;
+  platform::StripChartAxes axes;
   axes.timeFrom = 1000'000;
   axes.timeTo = 1059'000;
   axes.valueTo = 10;

@@ -18,10 +18,10 @@
 #include <set>
 #include <thread>
 
-#include "modules/countrate/cal_panel.h"
-#include "modules/framework/about_box.h"
-#include "modules/framework/assembly.h"
-#include "modules/framework/preferences_dialog.h"
+#include "modules/countrate/ui/cal_panel.h"
+#include "modules/framework/ui/about_box.h"
+#include "modules/framework/ui/module_assembly.h"
+#include "modules/framework/ui/preferences_dialog.h"
 #include "platform/widgets/message_box_dialogs.h"
 #include "tests/modules/module_fakes.h"
 #include "tests/support/program.h"
@@ -102,14 +102,14 @@ TEST(WindowTitles, Halden4WindowAndDialogsCarryExactlyTheirCaptions) {
   FakeHub hub;
   FakeClock clock;
   platform::MessageBoxDialogs dialogs;
-  modules::framework::ModuleAssembly assembly(profile, hub, clock, dialogs);
+  modules::framework::ModuleAssembly assembly(profile, modules::countrate::addCalPanel, hub, clock, dialogs);
   modules::framework::ModuleWindow& window = assembly.window();
   window.setCaption("Halden 4 #77 ");
   window.show();
   // An uncalibrated instrument: the application title is set, and its notice is shown
   // without waiting, titled with it.
-  assembly.module().WMCopyData(1, halden4Block("77", "0000"));
-  assembly.instrument().showPanel();
+  assembly.module().takeMessage(1, halden4Block("77", "0000"));
+  assembly.familyPart().showPanel();
   assembly.preferencesDialog().show();
   assembly.aboutBox().show();
   settle();

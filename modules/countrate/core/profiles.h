@@ -1,0 +1,13 @@
+#pragma once
+// The count-rate module programs as profiles of the module framework.
+
+#include <string>
+
+#include "modules/framework/core/profile.h"
+
+namespace modules::countrate {
+
+// `fileVersion` is the program's own four-part version.
+framework::Profile halden4Profile(std::string fileVersion);
+
+}  // namespace modules::countrate

@@ -1,0 +1,102 @@
+#include "modules/framework/ui/run_module.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include "modules/framework/core/alarm_sound.h"
+#include "modules/framework/core/caption.h"
+#include "modules/framework/core/desktop_hub_link.h"
+#include "modules/framework/core/traffic_trace.h"
+#include "modules/framework/ui/module_assembly.h"
+#include "modules/framework/ui/wave_alarm_sound.h"
+#include "platform/encoding.h"
+#include "platform/paths.h"
+#include "platform/qt_fd_watcher.h"
+#include "platform/termination.h"
+#include "platform/widgets/message_box_dialogs.h"
+
+namespace modules::framework {
+
+int runModule(const Profile& profile, const PanelMaker& makePanel, const std::vector<std::string>& arguments) {
+  const std::string caption = captionFromArguments(arguments);
+  // Started for another model, or by hand without the instrument: nothing to serve.
+  if (!caption.starts_with(profile.captionPrefix)) return 0;
+  QCoreApplication::setApplicationName(QString::fromStdString(profile.programName));
+  QCoreApplication::setApplicationVersion(QString::fromStdString(profile.fileVersion));
+
+  const auto dialogs = platform::makeDialogs();
+  const QString programTitle = QString::fromStdString(profile.programName);
+  std::filesystem::path linkDir;
+  if (platform::Status s = platform::link::resolveLinkDir(linkDir); !s) {
+    dialogs->message(programTitle, QString::fromStdString(platform::describe(s)), platform::Dialogs::Icon::Error);
+    return 1;
+  }
+  platform::QtFdWatcher watcher;
+  platform::link::Link link(linkDir, watcher);
+  DesktopHubLink hub(link);
+  const bool trace = traceRequested();
+  TracedHubLink tracedHub(hub, profile.programName);
+  SystemClock clock;
+  ModuleServices services;
+  std::filesystem::path configFolder;
+  // A folder that cannot be made leaves the preferences at their defaults; writing them at
+  // close then fails and says so.
+  (void)platform::configFolder(configFolder);
+  services.preferenceFile = configFolder / (profile.programName + ".ini");
+  services.helpFolders = {platform::programFolder(), platform::installedDataFolder()};
+  ModuleAssembly assembly(profile, makePanel, trace ? static_cast<HubLink&>(tracedHub) : hub, clock, *dialogs, services);
+  Module& module = assembly.module();
+  ModuleWindow& window = assembly.window();
+
+  // Findable first: while a start-up message below waits for the user, the hub must not
+  // take the window for missing and start the module again.
+  const platform::Status opened =
+      hub.open(profile.windowClass, caption, [&module, &profile, trace](const platform::link::Message& m) {
+        const std::int64_t result = module.takeMessage(m.dwData, m.payload);
+        if (trace) writeTrace(traceLine(profile.programName, "in", m.dwData, m.payload, result));
+        return result;
+      });
+  if (!opened) {
+    // Busy: a module for this instrument is running already and serves it.
+    dialogs->message(programTitle, QString::fromStdString(platform::describe(opened)), platform::Dialogs::Icon::Error);
+    return 1;
+  }
+  window.setCaption(caption);
+
+  assembly.loadPreferences();
+
+  std::unique_ptr<WaveAlarmSound> sound;
+  std::error_code ec;
+  if (const auto wave = findAlarmWave(std::filesystem::current_path(ec), platform::installedDataFolder())) {
+    sound = std::make_unique<WaveAlarmSound>(*wave);
+    assembly.setSound(sound.get());
+  } else {
+    module.report(QString::fromLatin1(kNoAlarmWaveText));
+  }
+
+  std::filesystem::path dataFolder;
+  if (!platform::dataFolder(dataFolder))
+    dialogs->message(module.applicationTitle(), QString::fromStdString(dataFolder.string() + "/"),
+                     platform::Dialogs::Icon::Error);
+  // Also when it could not be made: each autosave then tries again, and says once that it
+  // fails, while the points and rows stay in memory.
+  assembly.setDataFolder(dataFolder);
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+  }
+  window.show();
+
+  QTimer watchdog;
+  QObject::connect(&watchdog, &QTimer::timeout, &module, &Module::watchdogTick);
+  watchdog.start(1000);
+  platform::onTerminationSignal([&window] { window.close(); });
+  // Closing the main window ends the program, whatever notices or dialogs are still open.
+  QObject::connect(&window, &ModuleWindow::closing, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  return QApplication::exec();
+}
+
+}  // namespace modules::framework
