@@ -16,7 +16,7 @@ void Hub::createDeviceForms(int typeCode) {
   }
   // The list can change while messages run below; go by the entries as they stand.
   for (int i = 0; i < static_cast<int>(display.devNumItems.size()); ++i) {
-    Instrument* inst = instrument(i);
+    AttachedInstrument* inst = instrument(i);
     if (!inst || inst->typeCode() != typeCode) continue;
     const std::string serial = serialTable_[i];
     // A window that exists but does not greet in time is a module already running (hung,

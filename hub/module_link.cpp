@@ -14,7 +14,7 @@
 namespace hub {
 
 bool Hub::sendToModule(int n, std::uint64_t kind, std::span<const std::uint8_t> payload) {
-  Instrument* inst = instrument(n);
+  AttachedInstrument* inst = instrument(n);
   if (!inst) return false;
   const int type = inst->typeCode();
   const auto module = moduleFor(type);
@@ -55,7 +55,7 @@ bool Hub::sendCount(int n, std::uint32_t value) {
 }
 
 bool Hub::sendConfigBlock(int n) {
-  Instrument* inst = instrument(n);
+  AttachedInstrument* inst = instrument(n);
   if (!inst) return false;
   // A copy: a handler in the module may send a block back that replaces ours meanwhile.
   const auto block = inst->block;
@@ -90,7 +90,7 @@ std::int64_t Hub::receive(const platform::link::Message& m) {
 }
 
 void Hub::receiveBlock(std::span<const std::uint8_t> payload) {
-  if (payload.size() != Instrument::kBlockSize) {
+  if (payload.size() != AttachedInstrument::kBlockSize) {
     display.appendLog("Refused a block of " + std::to_string(payload.size()) + " bytes (200 expected)");
     return;
   }
@@ -101,7 +101,7 @@ void Hub::receiveBlock(std::span<const std::uint8_t> payload) {
       break;
     }
   if (target < 0) return;
-  Instrument& inst = *instruments_[target];
+  AttachedInstrument& inst = *instruments_[target];
   // A block for another model (an all-zero one, say) would overwrite the instrument's type
   // and serial number in its own record, after which no command reaches it.
   if (payload[0] != inst.block[0]) {
@@ -177,10 +177,10 @@ void Hub::addressedCommand(const std::string& c) {
     // By serial number, not by position: a nested message may renumber the list meanwhile.
     const std::string serial = addressedSerial_;
     for (int i : targets)
-      if (Instrument* inst = instrument(i); inst && serialTable_[i] == serial) action(i, *inst);
+      if (AttachedInstrument* inst = instrument(i); inst && serialTable_[i] == serial) action(i, *inst);
   };
   auto command = [&](std::uint8_t b0, int b1) {
-    each([&](int, Instrument& inst) {
+    each([&](int, AttachedInstrument& inst) {
       inst.command[0] = b0;
       if (b1 >= 0) inst.command[1] = static_cast<std::uint8_t>(b1);
       inst.writeOutputRptB();
@@ -197,7 +197,7 @@ void Hub::addressedCommand(const std::string& c) {
     command('P', c[1]);
   } else if (c.rfind("RefreshFeature", 0) == 0) {
     display.appendLog("RefreshFeature");
-    each([&](int i, Instrument& inst) {
+    each([&](int i, AttachedInstrument& inst) {
       inst.command[0] = 'F';
       inst.writeOutputRptB();
       ctx_.pump.sleep(10);
@@ -218,7 +218,7 @@ void Hub::addressedCommand(const std::string& c) {
                            platform::Dialogs::Icon::Error);
       return;
     }
-    each([&](int, Instrument& inst) {
+    each([&](int, AttachedInstrument& inst) {
       inst.command[0] = 'T';
       std::copy(clock.begin(), clock.end(), inst.command.begin() + 1);
       inst.writeOutputRptB();

@@ -27,7 +27,7 @@ void Hub::timerTick() {
 
 void Hub::readInputReports() {
   for (int n = 0; n < deviceCount(); ++n) {
-    Instrument& inst = *instruments_[n];
+    AttachedInstrument& inst = *instruments_[n];
     if (!inst.readInputRpt()) continue;
     const int stamp = static_cast<int>(inst.value(bTS));
     if (stamp == inst.lastStamp) continue;
@@ -38,7 +38,7 @@ void Hub::readInputReports() {
   }
 }
 
-void Hub::decodeReading(int n, Instrument& inst) {
+void Hub::decodeReading(int n, AttachedInstrument& inst) {
   const int type = inst.typeCode();
   const Family family = familyOf(type);
   auto v = [&](Item item) { return std::to_string(inst.value(item)); };

@@ -52,15 +52,15 @@ void Hub::installOwnHandlers() {
 
 void Hub::openInstruments() {
   auto& settings = ctx_.agent.settings;
-  settings.vidToMatch = Instrument::kVendorId;
-  settings.pidToMatch = Instrument::kProductId;
+  settings.vidToMatch = AttachedInstrument::kVendorId;
+  settings.pidToMatch = AttachedInstrument::kProductId;
   settings.searchOnVid = settings.searchOnPid = true;
   bool opened = ctx_.agent.openAll();
   if (!opened) opened = ctx_.agent.openAll();
   anyOpen_ = opened;
 }
 
-Instrument* Hub::instrument(int n) {
+AttachedInstrument* Hub::instrument(int n) {
   return n >= 0 && n < deviceCount() ? instruments_[n].get() : nullptr;
 }
 
@@ -72,16 +72,16 @@ std::string Hub::serialOf(int n) const {
 void Hub::identify(int, int, int, const std::string&) {
   Busy busy(*this);
   // An interface that brings items the newest instrument still lacks is part of it.
-  Instrument* inst = nullptr;
+  AttachedInstrument* inst = nullptr;
   bool isNew = true;
   if (!instruments_.empty() && instruments_.back()->hasUnboundOfGroup() &&
       instruments_.back()->currentInterfaceCompletes()) {
     inst = instruments_.back().get();
     isNew = false;
   }
-  std::unique_ptr<Instrument> fresh;
+  std::unique_ptr<AttachedInstrument> fresh;
   if (isNew) {
-    fresh = std::make_unique<Instrument>();
+    fresh = std::make_unique<AttachedInstrument>();
     inst = fresh.get();
   }
   const int bound = inst->bind(ctx_.agent);

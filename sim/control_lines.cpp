@@ -184,7 +184,7 @@ ControlReply runControlLine(Simulator& sim, std::string_view line) {
     if (platform::Status st = sim.unplug(who); !st) return error(platform::describe(st));
     return {"ok unplugged " + who};
   }
-  Instrument* in = sim.find(who);
+  SimulatedInstrument* in = sim.find(who);
   if (!in) return error("no instrument " + who);
   if (cmd == "rate") {
     double r;

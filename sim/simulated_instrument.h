@@ -55,11 +55,11 @@ inline constexpr std::uint8_t VolumeSoft = 'L';
 enum class Volume { Loud, Medium, Soft };
 enum class Clicks { Both, Pancake, Peanut, Off };
 
-class Instrument {
+class SimulatedInstrument {
  public:
   // The serial must fit the record's room for it (16, 15 or 8 characters by family).
   static platform::Status check(const PlugSpec& spec);
-  Instrument(const PlugSpec& spec, std::uint64_t seed, const DateTime& now);
+  SimulatedInstrument(const PlugSpec& spec, std::uint64_t seed, const DateTime& now);
 
   int type() const { return type_; }
   const Model& model() const { return model_; }

@@ -1,4 +1,4 @@
-#include "sim/instrument.h"
+#include "sim/simulated_instrument.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,7 +25,7 @@ int pulseRateFor(std::uint8_t letter) {
 
 }  // namespace
 
-platform::Status Instrument::check(const PlugSpec& spec) {
+platform::Status SimulatedInstrument::check(const PlugSpec& spec) {
   using platform::Fault;
   using platform::Status;
   if (spec.type < 0 || spec.type > 255) return Status::fail(Fault::BadData, "type code outside 0..255");
@@ -43,7 +43,7 @@ platform::Status Instrument::check(const PlugSpec& spec) {
   return Status::success();
 }
 
-Instrument::Instrument(const PlugSpec& spec, std::uint64_t seed, const DateTime& now)
+SimulatedInstrument::SimulatedInstrument(const PlugSpec& spec, std::uint64_t seed, const DateTime& now)
     : type_(spec.type),
       model_(modelFor(spec.type)),
       serial_(spec.serial),
@@ -66,7 +66,7 @@ Instrument::Instrument(const PlugSpec& spec, std::uint64_t seed, const DateTime&
   refreshInput(readSettings(model_, record_));
 }
 
-void Instrument::writeHistory() {
+void SimulatedInstrument::writeHistory() {
   // A few days of plausible past, with one record of every kind, so that a memory download
   // right after plugging already has something to show.
   const std::int64_t t0 = clock_ - 3 * 86400;
@@ -85,9 +85,11 @@ void Instrument::writeHistory() {
   memory_.append(eventRecord(2, fromSeconds(clock_)), circular);
 }
 
-void Instrument::setCounts(std::vector<std::uint32_t> counts) { exactCounts_.assign(counts.begin(), counts.end()); }
+void SimulatedInstrument::setCounts(std::vector<std::uint32_t> counts) {
+  exactCounts_.assign(counts.begin(), counts.end());
+}
 
-std::uint32_t Instrument::nextCounts() {
+std::uint32_t SimulatedInstrument::nextCounts() {
   // Test pulses replace the detector's signal while the generator runs.
   if (pulseRate_ > 0) return static_cast<std::uint32_t>(pulseRate_);
   if (!exactCounts_.empty()) {
@@ -100,7 +102,7 @@ std::uint32_t Instrument::nextCounts() {
   return poisson(random_);
 }
 
-void Instrument::second() {
+void SimulatedInstrument::second() {
   lastCounts_ = nextCounts();
   totalCounts_ += lastCounts_;
   recent_.push_back(lastCounts_);
@@ -113,7 +115,7 @@ void Instrument::second() {
   refreshInput(s);
 }
 
-void Instrument::logSecond(std::uint32_t counts, const LogSettings& s) {
+void SimulatedInstrument::logSecond(std::uint32_t counts, const LogSettings& s) {
   if (!s.logging || s.intervalMinutes == 0) {
     intervalSeconds_ = 0;
     return;
@@ -135,7 +137,7 @@ void Instrument::logSecond(std::uint32_t counts, const LogSettings& s) {
   intervalSeconds_ = 0;
 }
 
-std::uint32_t Instrument::displayValue(const LogSettings& s) const {
+std::uint32_t SimulatedInstrument::displayValue(const LogSettings& s) const {
   double sum = 0;
   for (auto c : recent_) sum += c;
   const double cps = recent_.empty() ? 0 : sum / static_cast<double>(recent_.size());
@@ -159,7 +161,7 @@ std::uint32_t Instrument::displayValue(const LogSettings& s) const {
   return static_cast<std::uint32_t>(std::clamp(std::llround(v), 0LL, 0xFFFFFFFFLL));
 }
 
-void Instrument::refreshInput(const LogSettings& s) {
+void SimulatedInstrument::refreshInput(const LogSettings& s) {
   Reading r;
   r.counts = lastCounts_;
   r.timeStamp = timeStamp_;
@@ -174,7 +176,7 @@ void Instrument::refreshInput(const LogSettings& s) {
   input_ = encodeInput(r);
 }
 
-FeatureRecord Instrument::feature() const {
+FeatureRecord SimulatedInstrument::feature() const {
   FeatureRecord out{};
   if (presentedPage_) {
     const MemoryPage page = memory_.page(*presentedPage_);
@@ -188,7 +190,7 @@ FeatureRecord Instrument::feature() const {
   return out;
 }
 
-int Instrument::setFeature(std::span<const std::uint8_t> payload) {
+int SimulatedInstrument::setFeature(std::span<const std::uint8_t> payload) {
   if (payload.size() != kFeatureBytes) return -EINVAL;
   std::copy(payload.begin(), payload.end(), record_.begin());
   record_[0] = static_cast<std::uint8_t>(type_);
@@ -196,13 +198,13 @@ int Instrument::setFeature(std::span<const std::uint8_t> payload) {
   return static_cast<int>(payload.size());
 }
 
-std::vector<CommandRecord> Instrument::takeCommands() {
+std::vector<CommandRecord> SimulatedInstrument::takeCommands() {
   std::vector<CommandRecord> out(commands_.begin(), commands_.end());
   commands_.clear();
   return out;
 }
 
-void Instrument::command(const CommandRecord& c) {
+void SimulatedInstrument::command(const CommandRecord& c) {
   lastCommand_ = c;
   if (c[0] == command::KeepAlive) {
     ++keepAlives_;

@@ -41,17 +41,17 @@ struct OneHidVar {
 
 enum Item { wCPSa, wCPSb, wADCa, wADCb, wADCc, wStatus, wComm, bTS, abControl, abCalData, kItemCount };
 
-class Instrument {
+class AttachedInstrument {
  public:
   static constexpr std::uint16_t kVendorId = 0x1781;
   static constexpr std::uint16_t kProductId = 0x08E9;
   static constexpr std::size_t kBlockSize = 200;
   static constexpr std::size_t kFeatureSize = 64;
 
-  Instrument();
-  ~Instrument();
-  Instrument(const Instrument&) = delete;
-  Instrument& operator=(const Instrument&) = delete;
+  AttachedInstrument();
+  ~AttachedInstrument();
+  AttachedInstrument(const AttachedInstrument&) = delete;
+  AttachedInstrument& operator=(const AttachedInstrument&) = delete;
 
   // Attaches to the agent's current interface. Items still unbound, or -1 when the
   // interface does not carry the instruments' vendor and product ID.
