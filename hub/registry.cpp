@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "hub/device_types.h"
 #include "hub/hub.h"
+#include "models/instrument_model.h"
 
 namespace hub {
 
@@ -122,7 +122,7 @@ void Hub::rebuildDeviceList(int tries) {
   display.devNumItems.clear();
   for (int i = 0; i < deviceCount(); ++i) {
     std::string line = "Device " + std::to_string(i) + ", SN " + serialOf(i) + ", type = " +
-                       std::string(typeName(instruments_[i]->typeCode()));
+                       std::string(models::typeName(instruments_[i]->typeCode()));
     if (tries > 0) {
       line += " (" + std::to_string(tries) + " tries)";
       serialTable_[i] = serialOf(i);

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <thread>
 
-#include "hub/device_types.h"
 #include "hub/qt_services.h"
+#include "models/instrument_model.h"
 #include "tests/hub/hub_fixture.h"
 
 using namespace hubtest;
@@ -75,7 +75,8 @@ TEST(UnitNames, ByModel) {
       {11, 12, "???"},     {8, 20, "TOTAL"},    {8, 23, "mR/h"},     {10, 23, "mR/h"}, {6, 23, "???"},
       {5, 23, "???"},      {8, 21, "???"},      {8, 65535, "???"},
   };
-  for (const auto& c : cases) EXPECT_EQ(hub::unitName(c.type, c.code), c.name) << c.type << " " << c.code;
+  for (const auto& c : cases)
+    EXPECT_EQ(models::unitName(models::modelFor(c.type), c.code), c.name) << c.type << " " << c.code;
 }
 
 TEST_F(HubOnBus, KeepAliveEveryThirdTickToEveryInstrument) {
