@@ -30,14 +30,14 @@ platform::Status SimulatedInstrument::check(const PlugSpec& spec) {
   using platform::Status;
   if (spec.type < 0 || spec.type > 255) return Status::fail(Fault::BadData, "type code outside 0..255");
   if (spec.serial.empty()) return Status::fail(Fault::BadData, "empty serial number");
-  const Model& m = modelFor(spec.type);
+  const models::InstrumentModel& m = models::modelFor(spec.type);
   if (spec.serial.size() > m.serialRoom)
     return Status::fail(Fault::TooLarge, "serial number over " + std::to_string(m.serialRoom) + " characters for type " +
                                              std::to_string(spec.type));
   if (!(spec.cps >= 0) || !std::isfinite(spec.cps) || spec.cps > 1e7)
     return Status::fail(Fault::BadData, "rate outside 0..10000000 cps");
   if (spec.memory) {
-    if (!m.logs()) return Status::fail(Fault::BadData, "type " + std::to_string(spec.type) + " keeps no memory");
+    if (!m.logsData()) return Status::fail(Fault::BadData, "type " + std::to_string(spec.type) + " keeps no memory");
     if (Status st = LogMemory(m.memoryPages).load(*spec.memory); !st) return st;
   }
   return Status::success();
@@ -45,7 +45,7 @@ platform::Status SimulatedInstrument::check(const PlugSpec& spec) {
 
 SimulatedInstrument::SimulatedInstrument(const PlugSpec& spec, std::uint64_t seed, const DateTime& now)
     : type_(spec.type),
-      model_(modelFor(spec.type)),
+      model_(models::modelFor(spec.type)),
       serial_(spec.serial),
       vendor_(spec.vendorId),
       product_(spec.productId),
@@ -54,8 +54,8 @@ SimulatedInstrument::SimulatedInstrument(const PlugSpec& spec, std::uint64_t see
       cps_(spec.cps),
       exactCounts_(spec.counts.begin(), spec.counts.end()),
       clock_(toSeconds(now)),
-      memory_(model_.logs() ? model_.memoryPages : 0) {
-  if (model_.logs()) {
+      memory_(model_.logsData() ? model_.memoryPages : 0) {
+  if (model_.logsData()) {
     if (spec.memory) {
       // Checked by the caller (Simulator::plug) before the instrument is built.
       (void)memory_.load(*spec.memory);
@@ -73,9 +73,9 @@ void SimulatedInstrument::writeHistory() {
   const bool large = model_.memoryPages > 1000;
   const bool circular = false;
   memory_.append(eventRecord(3, fromSeconds(t0)), circular);
-  memory_.append(sensitivityRecord(6, fromSeconds(t0 + 600), model_.sensitivity, 1250, "Cs137"), circular);
-  memory_.append(sensitivityRecord(7, fromSeconds(t0 + 660), model_.sensitivity, 1200, "Co60"), circular);
-  memory_.append(sensitivityRecord(8, fromSeconds(t0 + 720), model_.sensitivity, 875, "Am241"), circular);
+  memory_.append(sensitivityRecord(6, fromSeconds(t0 + 600), model_.simSensitivity, 1250, "Cs137"), circular);
+  memory_.append(sensitivityRecord(7, fromSeconds(t0 + 660), model_.simSensitivity, 1200, "Co60"), circular);
+  memory_.append(sensitivityRecord(8, fromSeconds(t0 + 720), model_.simSensitivity, 875, "Am241"), circular);
   memory_.append(timedCountRecord(fromSeconds(t0 + 3600), 1234, 300, large), circular);
   memory_.append(eventRecord(4, fromSeconds(t0 + 86400)), circular);
   memory_.append(eventRecord(2, fromSeconds(t0 + 86400 + 300)), circular);
@@ -111,7 +111,7 @@ void SimulatedInstrument::second() {
   ++cycle_;
   ++clock_;
   const LogSettings s = readSettings(model_, record_);
-  if (model_.logs()) logSecond(lastCounts_, s);
+  if (model_.logsData()) logSecond(lastCounts_, s);
   refreshInput(s);
 }
 
@@ -165,12 +165,12 @@ void SimulatedInstrument::refreshInput(const LogSettings& s) {
   Reading r;
   r.counts = lastCounts_;
   r.timeStamp = timeStamp_;
-  if (model_.logs()) {
+  if (model_.logsData()) {
     r.display = displayValue(s);
     r.unitCode = s.unitCode;
     r.status = static_cast<std::uint16_t>(memory_.pointer());
     r.comm = memory_.full() ? 1 : 0;
-  } else if (model_.type <= 0) {
+  } else if (model_.reports == models::ReportFamily::Undecoded) {
     r.comm = cycle_;  // instruments of no known model count their cycles there
   }
   input_ = encodeInput(r);
@@ -212,7 +212,7 @@ void SimulatedInstrument::command(const CommandRecord& c) {
   }
   commands_.push_back(c);
   if (commands_.size() > kMaxCommandLog) commands_.pop_front();
-  const bool logs = model_.logs();
+  const bool logs = model_.logsData();
   switch (c[0]) {
     case command::Identify: attached_ = true; break;
     case command::Leave: attached_ = false; break;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "models/instrument_model.h"
 #include "platform/status.h"
 #include "sim/clock.h"
 #include "sim/feature_record.h"
 #include "sim/log_memory.h"
-#include "sim/models.h"
 #include "sim/reports.h"
 
 namespace sim {
@@ -62,7 +62,7 @@ class SimulatedInstrument {
   SimulatedInstrument(const PlugSpec& spec, std::uint64_t seed, const DateTime& now);
 
   int type() const { return type_; }
-  const Model& model() const { return model_; }
+  const models::InstrumentModel& model() const { return model_; }
   const std::string& serial() const { return serial_; }
   std::uint16_t vendorId() const { return vendor_; }
   std::uint16_t productId() const { return product_; }
@@ -104,7 +104,7 @@ class SimulatedInstrument {
   void refreshInput(const LogSettings& s);
 
   int type_;
-  const Model& model_;
+  const models::InstrumentModel& model_;
   std::string serial_;
   std::uint16_t vendor_, product_;
   FeatureRecord record_;

@@ -176,7 +176,7 @@ void Simulator::accept(Plugged& p) {
       continue;
     }
     const SimulatedInstrument& in = *p.instrument;
-    wire::Hello hello{in.vendorId(), in.productId(), in.model().name, instrumentDescriptor()};
+    wire::Hello hello{in.vendorId(), in.productId(), std::string(in.model().typeName), instrumentDescriptor()};
     const auto bytes = wire::encode(hello);
     if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
       ::close(fd);
