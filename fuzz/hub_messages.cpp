@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         intf->features[0] = std::move(bytes);
         break;
       }
-      case 3: hub.timerTick(); break;
+      case 3: hub.pollInstruments(); break;
     }
   }
   hub.farewell();

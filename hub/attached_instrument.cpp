@@ -88,7 +88,7 @@ void AttachedInstrument::hookAgent() {
   if (!agent_) return;
   savedIntfClosed_ = agent_->events.onIntfClosed;
   savedRptArrival_ = agent_->events.onRptArrival;
-  agent_->events.onIntfClosed = [this](int n, const std::string& name, int handle) { onIntfClosed(n, name, handle); };
+  agent_->events.onIntfClosed = [this](int n, const std::string& name, int handle) { dropInterface(n, name, handle); };
   agent_->events.onRptArrival = [this](int inIntf, int all) {
     if (auto pass = savedRptArrival_) pass(inIntf, all);
   };
@@ -102,7 +102,7 @@ void AttachedInstrument::unhookAgent() {
   agent_->events.onRptArrival = savedRptArrival_;
 }
 
-void AttachedInstrument::onIntfClosed(int numStillOpen, const std::string& name, int handle) {
+void AttachedInstrument::dropInterface(int numStillOpen, const std::string& name, int handle) {
   for (auto& item : items_) {
     if (item.interfaceHandle != handle || !item.bound()) continue;
     const int report = item.report;
@@ -115,12 +115,12 @@ void AttachedInstrument::onIntfClosed(int numStillOpen, const std::string& name,
   if (auto pass = savedIntfClosed_) pass(numStillOpen, name, handle);
 }
 
-bool AttachedInstrument::readInputRpt() {
+bool AttachedInstrument::readInput() {
   if (inputReport_ < 0 || !agent_->setCurrentReport(inputReport_)) return false;
   return agent_->readCurrentReport();
 }
 
-bool AttachedInstrument::readFeatureRpt() {
+bool AttachedInstrument::readRecord() {
   if (featureReport_ < 0 || !agent_->setCurrentReport(featureReport_)) return false;
   const bool ok = agent_->readCurrentReport();
   // The copy is made also when the read failed, from whatever the agent holds.
@@ -130,13 +130,13 @@ bool AttachedInstrument::readFeatureRpt() {
   return ok;
 }
 
-bool AttachedInstrument::writeFeatureRpt() {
+bool AttachedInstrument::writeRecord() {
   if (featureReport_ < 0 || !agent_->setCurrentVariable(calVar_)) return false;
   for (std::size_t i = 0; i < kFeatureSize; ++i) agent_->setCurrentVarValArray(static_cast<int>(i), block[i]);
   return agent_->setCurrentReport(featureReport_) && agent_->writeCurrentReport();
 }
 
-bool AttachedInstrument::writeOutputRptB() {
+bool AttachedInstrument::sendCommand() {
   if (outputReport_ < 0 || !agent_->setCurrentVariable(controlVar_)) return false;
   for (std::size_t i = 0; i < command.size(); ++i) agent_->setCurrentVarValArray(static_cast<int>(i), command[i]);
   return agent_->setCurrentReport(outputReport_) && agent_->writeCurrentReport();

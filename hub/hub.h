@@ -94,16 +94,21 @@ class Hub {
   const std::string& addressedSerial() const { return addressedSerial_; }
 
   // ---- polling and relay ----
-  void timerTick();            // Timer1Timer, every 10 ms
-  void readInputReports();     // btnReadInputReportsClick: one pass
+  // Every 10 ms, on the window's Timer1: a pass of readInputReports, a keep-alive to every
+  // instrument every third time, and the closing of interfaces found gone.
+  void pollInstruments();
+  // One pass over the instruments: new readings are shown and relayed.
+  void readInputReports();
   bool pollPaused = false;
   // Ticks since the last keep-alive; with nothing attached it wraps around.
   std::uint32_t tickCount() const { return tickCount_; }
   void setTickCount(std::uint32_t ticks) { tickCount_ = ticks; }
 
   // ---- launcher ----
-  void createDeviceForms(int typeCode);  // btnCreateDeviceFormClick
-  void refresh();                         // btnRefreshClick, "Reopen All Windows"
+  // Starts the module program of each instrument of the type whose window is not there.
+  void openModuleWindows(int typeCode);
+  // The same for every type in the grid ("Reopen All Windows", btnRefresh).
+  void reopenModuleWindows();
 
   Display display;
 

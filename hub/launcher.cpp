@@ -7,7 +7,7 @@
 
 namespace hub {
 
-void Hub::createDeviceForms(int typeCode) {
+void Hub::openModuleWindows(int typeCode) {
   Busy busy(*this);
   const models::InstrumentModel& model = models::modelFor(typeCode);
   if (!model.hasModule()) {
@@ -40,13 +40,13 @@ void Hub::createDeviceForms(int typeCode) {
   }
 }
 
-void Hub::refresh() {
+void Hub::reopenModuleWindows() {
   for (int c = 0; c < static_cast<int>(display.grid.size()); ++c) {
     // The bound is read anew each time: a launch lets messages run that may reshape the grid.
     const std::string type = display.grid[c][10];
     if (type.empty() || type == "?") continue;
     try {
-      createDeviceForms(std::stoi(type));
+      openModuleWindows(std::stoi(type));
     } catch (const std::exception&) {
       // Row 10 holds only what the polling wrote there: a type code or "?".
     }

@@ -26,6 +26,7 @@
 #include <algorithm>
 
 #include "hub/hub.h"
+#include "models/instrument_model.h"
 #include "platform/encoding.h"
 
 namespace hub {
@@ -213,7 +214,7 @@ void MainWindow::buildControls() {
 
   auto* refresh = button(central, "btnRefresh", "btnRefresh");
   refresh->setFixedSize(100, 40);
-  connect(refresh, &QPushButton::clicked, this, [this] { hub_.refresh(); });
+  connect(refresh, &QPushButton::clicked, this, [this] { hub_.reopenModuleWindows(); });
   grid->addWidget(refresh, 1, 0, Qt::AlignTop);
 
   auto* deviceBox = new QVBoxLayout;
@@ -247,9 +248,7 @@ void MainWindow::buildControls() {
   service->addWidget(devNum_, 0, 3);
 
   auto* bump = button(central, "Button1", "Bump");
-  connect(bump, &QPushButton::clicked, this, [this] {
-    for (int i = 0; i < devNum_->count(); ++i) hub_.sendConfigBlock(i);
-  });
+  connect(bump, &QPushButton::clicked, this, &MainWindow::sendBlocksToModules);
   service->addWidget(bump, 1, 0);
   service->addWidget(button(central, "Button2", "Refresh"), 1, 1);
   service->addWidget(button(central, "btnGetMem", "Get 1 Mem"), 1, 2);
@@ -282,7 +281,7 @@ void MainWindow::buildControls() {
   timer_ = new QTimer(this);
   timer_->setObjectName("Timer1");
   timer_->setInterval(10);
-  connect(timer_, &QTimer::timeout, this, [this] { hub_.timerTick(); });
+  connect(timer_, &QTimer::timeout, this, [this] { hub_.pollInstruments(); });
 }
 
 void MainWindow::buildMenus() {
@@ -303,14 +302,14 @@ void MainWindow::buildMenus() {
     connect(a, &QAction::triggered, this, slot);
     return a;
   };
-  add("OpenAllWindows1", "Reopen All Windows", [this] { hub_.refresh(); });
+  add("OpenAllWindows1", "Reopen All Windows", [this] { hub_.reopenModuleWindows(); });
   add("Show1", "Show...", [this] { toggleVisible(); })->setVisible(false);
   add("About1", "About...", [this] { about_->show(); });
   add("Exit1", "Exit Vantor USB", [this] { exitProgram(); });
-  add("Bump1", "Bump", [this] {
-    for (int i = 0; i < devNum_->count(); ++i) hub_.sendConfigBlock(i);
+  add("Bump1", "Bump", [this] { sendBlocksToModules(); })->setVisible(false);
+  add("ShowAllLiveDevices1", "Show All Live Devices", [this] {
+    hub_.openModuleWindows(models::modelForProgram("Halden4")->typeCode);
   })->setVisible(false);
-  add("ShowAllLiveDevices1", "Show All Live Devices", [this] { hub_.createDeviceForms(1); })->setVisible(false);
 
   tray_ = new QSystemTrayIcon(this);
   tray_->setObjectName("TrayIcon1");
@@ -327,6 +326,10 @@ platform::Status MainWindow::start() {
 }
 
 void MainWindow::toggleVisible() { setVisible(!isVisible()); }
+
+void MainWindow::sendBlocksToModules() {
+  for (int i = 0; i < devNum_->count(); ++i) hub_.sendConfigBlock(i);
+}
 
 void MainWindow::fitGridHeight() {
   // Every row shows, and the horizontal scroll bar, when the columns need one, goes below

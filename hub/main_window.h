@@ -63,6 +63,8 @@ class MainWindow : public QMainWindow {
   void buildMenus();
   void refreshPart(int part, int column);
   void fitGridHeight();
+  // "Bump": every device number's configuration block to its module again.
+  void sendBlocksToModules();
   void alignRowLabels();
 
   Hub& hub_;

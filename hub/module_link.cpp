@@ -104,7 +104,7 @@ void Hub::receiveBlock(std::span<const std::uint8_t> payload) {
   const auto& b = inst.block;
   display.appendLog("dAlarmCPM: " + std::to_string(b[17]) + " " + std::to_string(b[18]) + " " + std::to_string(b[19]) +
                     " " + std::string(1, static_cast<char>(b[20])));
-  inst.writeFeatureRpt();
+  inst.writeRecord();
   ctx_.pump.processPending();
 }
 
@@ -166,7 +166,7 @@ void Hub::addressedCommand(const std::string& c) {
     each([&](int, AttachedInstrument& inst) {
       inst.command[0] = b0;
       if (b1 >= 0) inst.command[1] = static_cast<std::uint8_t>(b1);
-      inst.writeOutputRptB();
+      inst.sendCommand();
     });
   };
 
@@ -182,10 +182,10 @@ void Hub::addressedCommand(const std::string& c) {
     display.appendLog("RefreshFeature");
     each([&](int i, AttachedInstrument& inst) {
       inst.command[0] = 'F';
-      inst.writeOutputRptB();
+      inst.sendCommand();
       ctx_.pump.sleep(10);
       ctx_.pump.sleep(100);
-      inst.readFeatureRpt();
+      inst.readRecord();
       sendConfigBlock(i);
       serialTable_[i] = serialOf(i);
     });
@@ -204,7 +204,7 @@ void Hub::addressedCommand(const std::string& c) {
     each([&](int, AttachedInstrument& inst) {
       inst.command[0] = 'T';
       std::copy(clock.begin(), clock.end(), inst.command.begin() + 1);
-      inst.writeOutputRptB();
+      inst.sendCommand();
     });
   }
 }

@@ -9,7 +9,7 @@
 
 namespace hub {
 
-void Hub::timerTick() {
+void Hub::pollInstruments() {
   if (pollPaused) return;
   Busy busy(*this);
   readInputReports();
@@ -17,7 +17,7 @@ void Hub::timerTick() {
   if (tickCount_ > 2 && !instruments_.empty()) {
     for (int n = 0; n < deviceCount(); ++n) {
       instruments_[n]->command[0] = 0x00;
-      instruments_[n]->writeOutputRptB();  // a failed keep-alive is not reported
+      instruments_[n]->sendCommand();  // a failed keep-alive is not reported
     }
     tickCount_ = 0;
   }
@@ -28,7 +28,7 @@ void Hub::timerTick() {
 void Hub::readInputReports() {
   for (int n = 0; n < deviceCount(); ++n) {
     AttachedInstrument& inst = *instruments_[n];
-    if (!inst.readInputRpt()) continue;
+    if (!inst.readInput()) continue;
     const int stamp = static_cast<int>(inst.value(bTS));
     if (stamp == inst.lastStamp) continue;
     inst.lastStamp = stamp;

@@ -98,15 +98,15 @@ void Hub::identify(int, int, int, const std::string&) {
   int tries = 0;
   while (tries < 4) {
     ++tries;
-    if (inst->readFeatureRpt()) break;
+    if (inst->readRecord()) break;
   }
   rebuildDeviceList(tries);
   display.devNumText = std::to_string(deviceCount() - 1);
   display.notify(Display::Part::Devices);
 
   inst->command[0] = 'A';
-  inst->writeOutputRptB();
-  createDeviceForms(inst->typeCode());
+  inst->sendCommand();
+  openModuleWindows(inst->typeCode());
   afterDeviceChange(deviceCount());
   setCaption("Vantor USB -- " + std::to_string(deviceCount()) + " Devices Connected");
 }
@@ -163,7 +163,7 @@ void Hub::farewell() {
     // Each step on its own: a gone instrument or module must not stop the others' farewell.
     try {
       instruments_[n]->command[0] = 'X';
-      instruments_[n]->writeOutputRptB();
+      instruments_[n]->sendCommand();
       sendText(n, "EXIT");
     } catch (const std::exception& e) {
       display.appendLog(std::string("Farewell: ") + e.what());
