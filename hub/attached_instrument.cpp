@@ -29,7 +29,7 @@ int AttachedInstrument::bind(HidAgent& agent) {
   agent_ = &agent;
   vendorId = agent.currentVid();
   productId = agent.currentPid();
-  if (vendorId != kVendorId || productId != kProductId) return -1;
+  if (vendorId != models::kVendorId || productId != models::kProductId) return -1;
   const int unbound = bindItems();
   setReportIndexes();
   return unbound;

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "models/instrument_model.h"
 #include "platform/hid/hid_agent.h"
 
 namespace hub {
@@ -43,8 +44,6 @@ enum Item { wCPSa, wCPSb, wADCa, wADCb, wADCc, wStatus, wComm, bTS, abControl, a
 
 class AttachedInstrument {
  public:
-  static constexpr std::uint16_t kVendorId = 0x1781;
-  static constexpr std::uint16_t kProductId = 0x08E9;
   static constexpr std::size_t kBlockSize = 200;
   static constexpr std::size_t kFeatureSize = 64;
 

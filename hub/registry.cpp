@@ -52,8 +52,8 @@ void Hub::installOwnHandlers() {
 
 void Hub::openInstruments() {
   auto& settings = ctx_.agent.settings;
-  settings.vidToMatch = AttachedInstrument::kVendorId;
-  settings.pidToMatch = AttachedInstrument::kProductId;
+  settings.vidToMatch = models::kVendorId;
+  settings.pidToMatch = models::kProductId;
   settings.searchOnVid = settings.searchOnPid = true;
   bool opened = ctx_.agent.openAll();
   if (!opened) opened = ctx_.agent.openAll();

@@ -9,6 +9,10 @@
 
 namespace models {
 
+// Every model answers with the same USB vendor and product ID; the type code tells them apart.
+inline constexpr std::uint16_t kVendorId = 0x1781;
+inline constexpr std::uint16_t kProductId = 0x08E9;
+
 // How the hub reads the model's input reports and relays them.
 enum class ReportFamily {
   CountRate,    // counts in wCPSa, relayed as a count

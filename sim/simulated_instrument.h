@@ -28,8 +28,8 @@ struct PlugSpec {
   double cps = kDefaultCps;
   std::vector<std::uint32_t> counts;               // one per second first, then the rate
   std::optional<std::vector<std::uint8_t>> memory;  // raw pages; none: the instrument logs its own
-  std::uint16_t vendorId = kVendorId;
-  std::uint16_t productId = kProductId;
+  std::uint16_t vendorId = models::kVendorId;
+  std::uint16_t productId = models::kProductId;
 };
 
 // The command bytes the instrument understands (byte 0 of the command record).
