@@ -2,26 +2,21 @@
 
 #include <algorithm>
 
+#include "platform/byte_codec.h"
+
 namespace sim {
 namespace {
 
-void put16le(FeatureRecord& r, std::size_t at, std::uint32_t v) {
-  r[at] = static_cast<std::uint8_t>(v);
-  r[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32le(FeatureRecord& r, std::size_t at, std::uint32_t v) {
-  put16le(r, at, v & 0xFFFF);
-  put16le(r, at + 2, v >> 16);
-}
+void put16le(FeatureRecord& r, std::size_t at, std::uint32_t v) { platform::putLe(r, at, v, 2); }
 std::uint16_t get16le(const FeatureRecord& r, std::size_t at) {
-  return static_cast<std::uint16_t>(r[at] | r[at + 1] << 8);
+  return static_cast<std::uint16_t>(platform::getLe(r, at, 2));
 }
 
 // S-35, Sr/Y-90, Cs-137, P-32, C-14, I-131, named (Co-60), Alpha.
 constexpr std::array<std::uint16_t, 8> kEfficiencies = {317, 2900, 2000, 3200, 400, 1500, 1800, 1500};
 
 void dataLoggingCommon(const models::InstrumentModel& m, FeatureRecord& r) {
-  put32le(r, 17, 10000);  // alarm at 10000 cpm
+  platform::putLe(r, 17, 10000, 4);  // alarm at 10000 cpm
   put16le(r, 28, m.simDeadTime);
   for (std::size_t i = 0; i < kEfficiencies.size(); ++i) put16le(r, 30 + 2 * i, kEfficiencies[i]);
   r[48] = 10;  // backlight seconds
