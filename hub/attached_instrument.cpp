@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "models/instrument_model.h"
+
 namespace hub {
 
 AttachedInstrument::AttachedInstrument() {

@@ -12,7 +12,6 @@
 #include <set>
 #include <string>
 
-#include "models/instrument_model.h"
 #include "platform/hid/hid_agent.h"
 
 namespace hub {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "hub/display.h"
 #include "hub/attached_instrument.h"
+#include "hub/display.h"
 #include "platform/dialogs.h"
 #include "platform/hid/hid_agent.h"
 #include "platform/link/link.h"

@@ -23,7 +23,7 @@ void Hub::openModuleWindows(int typeCode) {
     // A window that exists but does not greet in time is a module already running (hung,
     // or busy starting): a second copy would only find its window name taken.
     platform::Status why;
-    if (ctx_.link.find(module.windowClass, std::string(module.captionPrefix) + serial + " ", kModuleAnswerMs, &why) ||
+    if (ctx_.link.find(module.windowClass, module.caption(serial), kModuleAnswerMs, &why) ||
         why.fault == platform::Fault::Timeout)
       continue;
     const std::string text = std::string(module.captionPrefix) + serial;

@@ -18,7 +18,7 @@ bool Hub::sendToModule(int n, std::uint64_t kind, std::span<const std::uint8_t> 
   const models::ModuleProgram& module = models::modelFor(inst->typeCode()).module;
   if (module.program.empty()) return false;
   try {
-    const std::string caption = std::string(module.captionPrefix) + serialTable_[n] + " ";
+    const std::string caption = module.caption(serialTable_[n]);
     // A module that does not answer in time (stopped, hung, or hung in its start before it
     // greets) is passed over, so that it cannot stop the polling of the others.
     auto silent = [&] {
