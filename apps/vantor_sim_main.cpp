@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/epoll_watcher.h"
+#include "sim/epoll_fd_watcher.h"
 #include "sim/control_lines.h"
 #include "sim/simulator.h"
 

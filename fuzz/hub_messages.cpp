@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "hub/hub.h"
+#include "models/instrument_model.h"
 #include "platform/fd_watcher.h"
 #include "sim/feature_record.h"
 #include "sim/reports.h"
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int type = in.PickValueInArray(kTypes);
   auto intf = std::make_shared<testing_support::MemoryInterface>();
   intf->descriptor = sim::instrumentDescriptor();
-  const auto record = sim::defaultRecord(sim::modelFor(type), type, "77", {2024, 1, 31, 12, 0, 0});
+  const auto record = sim::defaultRecord(models::modelFor(type), type, "77", {2024, 1, 31, 12, 0, 0});
   intf->features[0] = {0};
   intf->features[0].insert(intf->features[0].end(), record.begin(), record.end());
 
@@ -92,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         intf->features[0] = std::move(bytes);
         break;
       }
-      case 3: hub.timerTick(); break;
+      case 3: hub.pollInstruments(); break;
     }
   }
   hub.farewell();

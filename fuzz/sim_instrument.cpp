@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "sim/instrument.h"
+#include "sim/simulated_instrument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   spec.serial = "1";
   spec.cps = in.ConsumeFloatingPointInRange(0.0, 1e7);
   if (in.ConsumeBool()) spec.memory = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 4800));
-  if (!sim::Instrument::check(spec)) return 0;
-  sim::Instrument instrument(spec, 7, {2024, 1, 31, 23, 59, 0});
+  if (!sim::SimulatedInstrument::check(spec)) return 0;
+  sim::SimulatedInstrument instrument(spec, 7, {2024, 1, 31, 23, 59, 0});
   while (in.remaining_bytes()) {
     switch (in.ConsumeIntegralInRange(0, 3)) {
       case 0: {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "hub/attached_instrument.h"
 #include "hub/display.h"
-#include "hub/instrument.h"
 #include "platform/dialogs.h"
 #include "platform/hid/hid_agent.h"
 #include "platform/link/link.h"
@@ -78,7 +78,7 @@ class Hub {
   // ---- registry ----
   void openInstruments();
   int deviceCount() const { return static_cast<int>(instruments_.size()); }
-  Instrument* instrument(int n);
+  AttachedInstrument* instrument(int n);
   std::string serialOf(int n) const;
   const std::string& serialTable(int n) const { return serialTable_.at(n); }
   bool anyOpen() const { return anyOpen_; }
@@ -94,16 +94,21 @@ class Hub {
   const std::string& addressedSerial() const { return addressedSerial_; }
 
   // ---- polling and relay ----
-  void timerTick();            // Timer1Timer, every 10 ms
-  void readInputReports();     // btnReadInputReportsClick: one pass
+  // Every 10 ms, on the window's Timer1: a pass of readInputReports, a keep-alive to every
+  // instrument every third time, and the closing of interfaces found gone.
+  void pollInstruments();
+  // One pass over the instruments: new readings are shown and relayed.
+  void readInputReports();
   bool pollPaused = false;
   // Ticks since the last keep-alive; with nothing attached it wraps around.
   std::uint32_t tickCount() const { return tickCount_; }
   void setTickCount(std::uint32_t ticks) { tickCount_ = ticks; }
 
   // ---- launcher ----
-  void createDeviceForms(int typeCode);  // btnCreateDeviceFormClick
-  void refresh();                         // btnRefreshClick, "Reopen All Windows"
+  // Starts the module program of each instrument of the type whose window is not there.
+  void openModuleWindows(int typeCode);
+  // The same for every type in the grid ("Reopen All Windows", btnRefresh).
+  void reopenModuleWindows();
 
   Display display;
 
@@ -116,16 +121,16 @@ class Hub {
   void receiveBlock(std::span<const std::uint8_t> payload);
   void receiveText(const std::string& text);
   void addressedCommand(const std::string& command);
-  void decodeReading(int n, Instrument& inst);
+  void decodeReading(int n, AttachedInstrument& inst);
   void setCaption(std::string caption);
 
   HubContext ctx_;
   platform::link::WindowId window_ = 0;
-  std::vector<std::unique_ptr<Instrument>> instruments_;
+  std::vector<std::unique_ptr<AttachedInstrument>> instruments_;
   // Removed instruments live on until no hub operation is under way: a device event or a
   // module message handled inside a launch's pause or a nested send may remove an
   // instrument that an outer operation (or its own event handler) still holds.
-  std::vector<std::unique_ptr<Instrument>> retired_;
+  std::vector<std::unique_ptr<AttachedInstrument>> retired_;
   int depth_ = 0;
   struct Busy {
     explicit Busy(Hub& h) : hub(h) {

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,146 +11,21 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "hub/hub.h"
+#include "hub/named_controls.h"
+#include "models/instrument_model.h"
 #include "platform/encoding.h"
 
 namespace hub {
-namespace {
-
-QPixmap drawLogo(int size) {
-  // The trefoil of radiation warning signs, drawn rather than shipped as a picture.
-  QPixmap pm(size, size);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QPointF c(size / 2.0, size / 2.0);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(250, 204, 21));
-  p.drawEllipse(c, size / 2.0 - 1, size / 2.0 - 1);
-  p.setBrush(Qt::black);
-  const double r = size * 0.42, hole = size * 0.09;
-  for (int i = 0; i < 3; ++i) {
-    QPainterPath blade;
-    blade.moveTo(c);
-    blade.arcTo(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 90 + i * 120 - 30, 60);
-    blade.closeSubpath();
-    p.drawPath(blade);
-  }
-  p.setBrush(QColor(250, 204, 21));
-  p.drawEllipse(c, hole * 1.6, hole * 1.6);
-  p.setBrush(Qt::black);
-  p.drawEllipse(c, hole, hole);
-  return pm;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* text) {
-  auto* b = new QPushButton(QString::fromLatin1(text), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
-
-QLabel* label(QWidget* parent, const char* name, const char* text) {
-  auto* l = new QLabel(QString::fromLatin1(text), parent);
-  l->setObjectName(QString::fromLatin1(name));
-  return l;
-}
-
-QLineEdit* edit(QWidget* parent, const char* name, const char* text) {
-  auto* e = new QLineEdit(QString::fromLatin1(text), parent);
-  e->setObjectName(QString::fromLatin1(name));
-  return e;
-}
-
-QComboBox* dropDown(QWidget* parent, const char* name, const QStringList& items) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(QString::fromLatin1(name));
-  c->addItems(items);
-  c->setCurrentIndex(0);
-  return c;
-}
-
-}  // namespace
-
-// ---- About box ----
-
-AboutBox::AboutBox(QWidget* mainWindow, QWidget* parent) : QDialog(parent), mainWindow_(mainWindow) {
-  setObjectName("frmAbout");
-  setWindowTitle("About Vantor USB");
-  setFixedSize(460, 445);
-  setFont(QFont("Tahoma"));
-  auto* v = new QVBoxLayout(this);
-  auto* product = label(this, "ProductName", "Vantor USB");
-  QFont big("Garamond");
-  big.setPixelSize(59);
-  big.setBold(true);
-  big.setItalic(true);
-  product->setFont(big);
-  product->setStyleSheet("color: blue");
-  product->setAlignment(Qt::AlignCenter);
-  v->addWidget(product);
-  version_ = label(this, "Version", "Version 1.1");
-  version_->setAlignment(Qt::AlignCenter);
-  v->addWidget(version_);
-  image_ = label(this, "Image1", "");
-  image_->setPixmap(drawLogo(140));
-  image_->setAlignment(Qt::AlignCenter);
-  image_->installEventFilter(this);
-  v->addWidget(image_);
-  auto* brand = label(this, "lblBrand", "Survey instrument software for Linux");
-  brand->setAlignment(Qt::AlignCenter);
-  v->addWidget(brand);
-  auto* legal = label(this, "lblLegal",
-                      "This program is free to use with the instruments it supports.\n"
-                      "It comes without warranty of any kind.");
-  legal->setAlignment(Qt::AlignCenter);
-  v->addWidget(legal);
-  auto* contact = label(this, "lblContact", "<a href=\"mailto:support@vantor-usb.example\">support@vantor-usb.example</a>");
-  contact->setAlignment(Qt::AlignCenter);
-  contact->setTextInteractionFlags(Qt::TextBrowserInteraction);
-  connect(contact, &QLabel::linkActivated, this, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
-  v->addWidget(contact);
-  auto* close = button(this, "btnClose", "Close");
-  connect(close, &QPushButton::clicked, this, &QDialog::close);
-  v->addWidget(close, 0, Qt::AlignCenter);
-}
-
-QString AboutBox::versionLine() {
-  // The program sets its compiled-in file version as the application version.
-  const QString v = QCoreApplication::applicationVersion();
-  return v.isEmpty() ? QStringLiteral("Version 1.1") : QStringLiteral("Version ") + v;
-}
-
-void AboutBox::showEvent(QShowEvent* e) {
-  version_->setText(versionLine());
-  QDialog::showEvent(e);
-}
-
-bool AboutBox::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == image_ && e->type() == QEvent::MouseButtonPress) {
-    // Ctrl+Shift and a click on the logo: the way to the hidden diagnostics window.
-    const auto mods = static_cast<QMouseEvent*>(e)->modifiers();
-    if ((mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier) && mainWindow_)
-      static_cast<MainWindow*>(mainWindow_)->toggleVisible();
-    hide();
-    return true;
-  }
-  return QDialog::eventFilter(watched, e);
-}
-
-// ---- main window ----
 
 MainWindow::MainWindow(Hub& hub) : hub_(hub) {
   setObjectName("VantorUSB");
@@ -166,7 +40,7 @@ MainWindow::MainWindow(Hub& hub) : hub_(hub) {
   buildMenus();
   resize(641, 590 + menuBar()->sizeHint().height());
   if (auto* s = QApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
-  about_ = new AboutBox(this);
+  about_ = new AboutBox([this] { toggleVisible(); });
 
   hub_.display.changed = [this](Display::Part p, int column) { refreshPart(static_cast<int>(p), column); };
   for (auto p : {Display::Part::Caption, Display::Part::Devices, Display::Part::Log, Display::Part::Grid,
@@ -213,7 +87,7 @@ void MainWindow::buildControls() {
 
   auto* refresh = button(central, "btnRefresh", "btnRefresh");
   refresh->setFixedSize(100, 40);
-  connect(refresh, &QPushButton::clicked, this, [this] { hub_.refresh(); });
+  connect(refresh, &QPushButton::clicked, this, [this] { hub_.reopenModuleWindows(); });
   grid->addWidget(refresh, 1, 0, Qt::AlignTop);
 
   auto* deviceBox = new QVBoxLayout;
@@ -247,9 +121,7 @@ void MainWindow::buildControls() {
   service->addWidget(devNum_, 0, 3);
 
   auto* bump = button(central, "Button1", "Bump");
-  connect(bump, &QPushButton::clicked, this, [this] {
-    for (int i = 0; i < devNum_->count(); ++i) hub_.sendConfigBlock(i);
-  });
+  connect(bump, &QPushButton::clicked, this, &MainWindow::sendBlocksToModules);
   service->addWidget(bump, 1, 0);
   service->addWidget(button(central, "Button2", "Refresh"), 1, 1);
   service->addWidget(button(central, "btnGetMem", "Get 1 Mem"), 1, 2);
@@ -282,7 +154,7 @@ void MainWindow::buildControls() {
   timer_ = new QTimer(this);
   timer_->setObjectName("Timer1");
   timer_->setInterval(10);
-  connect(timer_, &QTimer::timeout, this, [this] { hub_.timerTick(); });
+  connect(timer_, &QTimer::timeout, this, [this] { hub_.pollInstruments(); });
 }
 
 void MainWindow::buildMenus() {
@@ -303,18 +175,18 @@ void MainWindow::buildMenus() {
     connect(a, &QAction::triggered, this, slot);
     return a;
   };
-  add("OpenAllWindows1", "Reopen All Windows", [this] { hub_.refresh(); });
+  add("OpenAllWindows1", "Reopen All Windows", [this] { hub_.reopenModuleWindows(); });
   add("Show1", "Show...", [this] { toggleVisible(); })->setVisible(false);
   add("About1", "About...", [this] { about_->show(); });
   add("Exit1", "Exit Vantor USB", [this] { exitProgram(); });
-  add("Bump1", "Bump", [this] {
-    for (int i = 0; i < devNum_->count(); ++i) hub_.sendConfigBlock(i);
+  add("Bump1", "Bump", [this] { sendBlocksToModules(); })->setVisible(false);
+  add("ShowAllLiveDevices1", "Show All Live Devices", [this] {
+    hub_.openModuleWindows(models::modelForProgram("Halden4")->typeCode);
   })->setVisible(false);
-  add("ShowAllLiveDevices1", "Show All Live Devices", [this] { hub_.createDeviceForms(1); })->setVisible(false);
 
   tray_ = new QSystemTrayIcon(this);
   tray_->setObjectName("TrayIcon1");
-  tray_->setIcon(QIcon(drawLogo(64)));
+  tray_->setIcon(QIcon(AboutBox::logo(64)));
   tray_->setToolTip("Korvane Vantor USB");
   tray_->setContextMenu(trayMenu_);
 }
@@ -327,6 +199,10 @@ platform::Status MainWindow::start() {
 }
 
 void MainWindow::toggleVisible() { setVisible(!isVisible()); }
+
+void MainWindow::sendBlocksToModules() {
+  for (int i = 0; i < devNum_->count(); ++i) hub_.sendConfigBlock(i);
+}
 
 void MainWindow::fitGridHeight() {
   // Every row shows, and the horizontal scroll bar, when the columns need one, goes below

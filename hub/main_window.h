@@ -3,11 +3,11 @@
 // normal use, the tray icon with its menu, and the About box. It shows the hub's Display
 // and forwards user actions to the Hub.
 
-#include <QDialog>
 #include <QMainWindow>
 #include <QSystemTrayIcon>
 #include <vector>
 
+#include "hub/about_box.h"
 #include "platform/status.h"
 
 class QComboBox;
@@ -21,24 +21,6 @@ class QTimer;
 namespace hub {
 
 class Hub;
-
-class AboutBox : public QDialog {
-  Q_OBJECT
- public:
-  AboutBox(QWidget* mainWindow, QWidget* parent = nullptr);
-  // "Version a.b.c.d" from the application version (the program file's own), "Version 1.1"
-  // when the program has none.
-  static QString versionLine();
-
- protected:
-  void showEvent(QShowEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
-
- private:
-  QWidget* mainWindow_;
-  QLabel* version_;
-  QLabel* image_;
-};
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -63,6 +45,8 @@ class MainWindow : public QMainWindow {
   void buildMenus();
   void refreshPart(int part, int column);
   void fitGridHeight();
+  // "Bump": every device number's configuration block to its module again.
+  void sendBlocksToModules();
   void alignRowLabels();
 
   Hub& hub_;

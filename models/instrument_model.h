@@ -9,6 +9,10 @@
 
 namespace models {
 
+// Every model answers with the same USB vendor and product ID; the type code tells them apart.
+inline constexpr std::uint16_t kVendorId = 0x1781;
+inline constexpr std::uint16_t kProductId = 0x08E9;
+
 // How the hub reads the model's input reports and relays them.
 enum class ReportFamily {
   CountRate,    // counts in wCPSa, relayed as a count
@@ -31,6 +35,11 @@ struct ModuleProgram {
   std::string_view captionPrefix;  // "Halden 4 #": the caption is prefix + serial + " "
   bool quoteParameter = false;     // the parameter goes in double quotes (a prefix with blanks)
   std::string_view missingLog;     // the hub's log line when a relay finds no window; may be empty
+
+  // The caption of the window for the instrument with this serial number.
+  std::string caption(std::string_view serial) const {
+    return std::string(captionPrefix).append(serial).append(" ");
+  }
 };
 
 struct InstrumentModel {

@@ -33,6 +33,16 @@ class LeWriter {
   std::vector<std::uint8_t> out_;
 };
 
+// The low `n` bytes of `v`, little-endian, at `at` in a record of fixed layout.
+inline void putLe(std::span<std::uint8_t> record, std::size_t at, std::uint64_t v, int n) {
+  for (int i = 0; i < n; ++i) record[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline std::uint64_t getLe(std::span<const std::uint8_t> record, std::size_t at, int n) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v |= std::uint64_t(record[at + i]) << (8 * i);
+  return v;
+}
+
 class LeReader {
  public:
   explicit LeReader(std::span<const std::uint8_t> b, std::size_t start = 0) : b_(b), pos_(start) {}

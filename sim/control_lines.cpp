@@ -10,8 +10,9 @@
 #include <sstream>
 #include <vector>
 
+#include "models/instrument_model.h"
+#include "platform/hex.h"
 #include "sim/log_memory.h"
-#include "sim/models.h"
 
 namespace sim {
 namespace {
@@ -70,18 +71,6 @@ bool parseCounts(const std::string& s, std::vector<std::uint32_t>& out) {
   return true;
 }
 
-bool parseHex16(const std::string& s, std::uint16_t& out) {
-  if (s.empty() || s.size() > 4) return false;
-  unsigned v = 0;
-  for (char c : s) {
-    const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-    if (d < 0) return false;
-    v = v * 16 + unsigned(d);
-  }
-  out = static_cast<std::uint16_t>(v);
-  return true;
-}
-
 template <std::size_t N>
 std::string hex(const std::array<std::uint8_t, N>& bytes) {
   std::string s;
@@ -96,7 +85,8 @@ std::string hex(const std::array<std::uint8_t, N>& bytes) {
 
 // A memory file is whole 48-byte pages, no more than the model holds. Only a regular file is
 // read, its size checked first: a FIFO would block the simulator and a device never ends.
-bool readMemoryFile(const std::string& path, const Model& model, std::vector<std::uint8_t>& out, std::string& why) {
+bool readMemoryFile(const std::string& path, int type, std::vector<std::uint8_t>& out, std::string& why) {
+  const models::InstrumentModel& model = models::modelFor(type);
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     why = "cannot read " + path;
@@ -111,7 +101,7 @@ bool readMemoryFile(const std::string& path, const Model& model, std::vector<std
   else if (size % kPageBytes != 0)
     why = "memory file is not whole 48-byte pages: " + path;
   else if (size > room)
-    why = "memory file of " + std::to_string(size / kPageBytes) + " pages; type " + std::to_string(model.type) +
+    why = "memory file of " + std::to_string(size / kPageBytes) + " pages; type " + std::to_string(type) +
           " holds " + std::to_string(model.memoryPages) + ": " + path;
   bool ok = why.empty();
   if (ok) {
@@ -153,12 +143,13 @@ ControlReply plug(Simulator& sim, const std::vector<std::string>& w) {
     } else if (key == "memory") {
       std::vector<std::uint8_t> bytes;
       std::string why;
-      if (!readMemoryFile(value, modelFor(spec.type), bytes, why)) return error(why);
+      if (!readMemoryFile(value, spec.type, bytes, why)) return error(why);
       spec.memory = std::move(bytes);
-    } else if (key == "vid") {
-      if (!parseHex16(value, spec.vendorId)) return error("bad vendor ID: " + value);
-    } else if (key == "pid") {
-      if (!parseHex16(value, spec.productId)) return error("bad product ID: " + value);
+    } else if (key == "vid" || key == "pid") {
+      const bool vendor = key == "vid";
+      const auto id = platform::parseHex<std::uint16_t>(value);
+      if (!id) return error((vendor ? "bad vendor ID: " : "bad product ID: ") + value);
+      (vendor ? spec.vendorId : spec.productId) = *id;
     } else {
       return error("unknown option: " + opt);
     }
@@ -184,7 +175,7 @@ ControlReply runControlLine(Simulator& sim, std::string_view line) {
     if (platform::Status st = sim.unplug(who); !st) return error(platform::describe(st));
     return {"ok unplugged " + who};
   }
-  Instrument* in = sim.find(who);
+  SimulatedInstrument* in = sim.find(who);
   if (!in) return error("no instrument " + who);
   if (cmd == "rate") {
     double r;

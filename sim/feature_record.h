@@ -18,13 +18,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "models/instrument_model.h"
 #include "sim/clock.h"
-#include "sim/models.h"
 #include "sim/reports.h"
 
 namespace sim {
 
-FeatureRecord defaultRecord(const Model& model, int type, std::string_view serial, const DateTime& calibrated);
+FeatureRecord defaultRecord(const models::InstrumentModel& model, int type, std::string_view serial, const DateTime& calibrated);
 
 // The settings a data-logging instrument acts on, read from its record as it stands.
 struct LogSettings {
@@ -37,8 +37,8 @@ struct LogSettings {
   std::array<std::uint16_t, 8> efficiencies{};
 };
 
-LogSettings readSettings(const Model& model, const FeatureRecord& record);
+LogSettings readSettings(const models::InstrumentModel& model, const FeatureRecord& record);
 // The packed-flags layout shows the memory's state in its flag byte.
-void showBufferFull(const Model& model, FeatureRecord& record, bool full);
+void showBufferFull(const models::InstrumentModel& model, FeatureRecord& record, bool full);
 
 }  // namespace sim

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/byte_codec.h"
+
 namespace sim {
-namespace {
 
-void putLe(MemoryRecord& r, std::size_t at, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) r[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-}  // namespace
+using platform::putLe;
 
 MemoryRecord eventRecord(std::uint8_t kind, const DateTime& t) {
   MemoryRecord r{};

@@ -1,13 +1,12 @@
 #include "sim/reports.h"
 
+#include "platform/byte_codec.h"
+
 namespace sim {
 
 InputReport encodeInput(const Reading& r) {
   InputReport b{};
-  auto put16 = [&](std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-  };
+  auto put16 = [&](std::size_t at, std::uint32_t v) { platform::putLe(b, at, v, 2); };
   put16(0, r.counts & 0xFFFF);
   put16(2, r.counts >> 16);
   put16(4, r.display & 0xFFFF);

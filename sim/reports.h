@@ -14,8 +14,6 @@
 
 namespace sim {
 
-inline constexpr std::uint16_t kVendorId = 0x1781;
-inline constexpr std::uint16_t kProductId = 0x08E9;
 inline constexpr std::size_t kInputBytes = 15;
 inline constexpr std::size_t kCommandBytes = 8;
 inline constexpr std::size_t kFeatureBytes = 64;

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/epoll_watcher.h"
+#include "sim/epoll_fd_watcher.h"
 #include "sim/control_lines.h"
 #include "sim/simulator.h"
 

@@ -71,10 +71,10 @@ Status Simulator::start() {
 DateTime Simulator::now() const { return fromSeconds(toSeconds(options_.start) + seconds_); }
 
 Status Simulator::plug(const PlugSpec& spec) {
-  if (Status st = Instrument::check(spec); !st) return st;
+  if (Status st = SimulatedInstrument::check(spec); !st) return st;
   Plugged p;
   const std::uint64_t seed = options_.seed * 0x9E3779B97F4A7C15ull + plugCount_;
-  p.instrument = std::make_unique<Instrument>(spec, seed, now());
+  p.instrument = std::make_unique<SimulatedInstrument>(spec, seed, now());
 
   std::string path;
   for (int n = 1;; ++n) {
@@ -122,13 +122,13 @@ Simulator::Plugged* Simulator::lookup(const std::string& who) {
   return nullptr;
 }
 
-Instrument* Simulator::find(const std::string& who) {
+SimulatedInstrument* Simulator::find(const std::string& who) {
   Plugged* p = lookup(who);
   return p ? p->instrument.get() : nullptr;
 }
 
-std::vector<Instrument*> Simulator::instruments() {
-  std::vector<Instrument*> out;
+std::vector<SimulatedInstrument*> Simulator::instruments() {
+  std::vector<SimulatedInstrument*> out;
   for (auto& p : plugged_) out.push_back(p.instrument.get());
   return out;
 }
@@ -175,8 +175,8 @@ void Simulator::accept(Plugged& p) {
       ::close(fd);
       continue;
     }
-    const Instrument& in = *p.instrument;
-    wire::Hello hello{in.vendorId(), in.productId(), in.model().name, instrumentDescriptor()};
+    const SimulatedInstrument& in = *p.instrument;
+    wire::Hello hello{in.vendorId(), in.productId(), std::string(in.model().typeName), instrumentDescriptor()};
     const auto bytes = wire::encode(hello);
     if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
       ::close(fd);
@@ -207,7 +207,7 @@ void Simulator::serve(Plugged& p, Connection& c) {
 }
 
 bool Simulator::answer(Plugged& p, Connection& c, std::span<const std::uint8_t> bytes) {
-  Instrument& in = *p.instrument;
+  SimulatedInstrument& in = *p.instrument;
   const wire::Frame frame = wire::decode(bytes);
   wire::Frame reply;
   if (auto* f = std::get_if<wire::Read>(&frame)) {

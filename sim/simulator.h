@@ -17,7 +17,7 @@
 
 #include "platform/fd_watcher.h"
 #include "platform/status.h"
-#include "sim/instrument.h"
+#include "sim/simulated_instrument.h"
 
 namespace sim {
 
@@ -44,8 +44,8 @@ class Simulator {
   // (1-based) when several share it; a plain serial names the first.
   platform::Status unplug(const std::string& who);
   void unplugAll();
-  Instrument* find(const std::string& who);
-  std::vector<Instrument*> instruments();
+  SimulatedInstrument* find(const std::string& who);
+  std::vector<SimulatedInstrument*> instruments();
 
   // Runs every simulated second and every report interval due by elapsedMs.
   void advanceTo(std::int64_t elapsedMs);
@@ -71,7 +71,7 @@ class Simulator {
     std::optional<std::uint32_t> pendingRead;
   };
   struct Plugged {
-    std::unique_ptr<Instrument> instrument;
+    std::unique_ptr<SimulatedInstrument> instrument;
     std::string path;
     int listenFd = -1;
     std::list<Connection> connections;

@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
+
+#include "platform/deadline.h"
 
 namespace platform::hid {
 namespace {
@@ -353,12 +354,10 @@ bool HidAgent::readCurrentReport() {
     }
     case ReportKind::Input: break;
   }
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(settings.timeoutMs);
+  const Deadline deadline(settings.timeoutMs);
   const int wanted = currentReport_;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (Status st = intf->device->readInput(buf, left > 0 ? static_cast<int>(left) : 0); !st) return fail(intf, st);
+    if (Status st = intf->device->readInput(buf, deadline.remainingMs()); !st) return fail(intf, st);
     if (buf.empty()) continue;
     int got = -1;
     for (int r : intf->reports)

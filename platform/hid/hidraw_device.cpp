@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
+#include "platform/deadline.h"
 #include "platform/hid/report_descriptor.h"
 #include "platform/hid/wait_readable.h"
 
@@ -60,12 +60,10 @@ Status HidrawDevice::failure(int err) const {
 }
 
 Status HidrawDevice::readInput(std::vector<std::uint8_t>& report, int timeoutMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const Deadline deadline(timeoutMs);
   std::uint8_t buf[kMaxReport + 1];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (Status st = waitReadable(fd_, left > 0 ? static_cast<int>(left) : 0, path_); !st) return st;
+    if (Status st = waitReadable(fd_, deadline.remainingMs(), path_); !st) return st;
     std::uint8_t* into = numbered_ ? buf : buf + 1;
     const ssize_t n = ::read(fd_, into, kMaxReport);
     if (n > 0) {

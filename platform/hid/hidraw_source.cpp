@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/hex.h"
 #include "platform/hid/hidraw_device.h"
 
 namespace platform::hid {
@@ -21,21 +22,16 @@ bool entryOf(udev_device* dev, DeviceEntry& entry) {
 }  // namespace
 
 bool parseHidId(std::string_view hidId, std::uint16_t& vendor, std::uint16_t& product) {
-  std::uint32_t part[3] = {};
-  int n = 0, digits = 0;
-  for (char c : hidId) {
-    if (c == ':') {
-      if (digits == 0 || ++n > 2) return false;
-      digits = 0;
-      continue;
-    }
-    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-    if (d < 0 || ++digits > 8) return false;
-    part[n] = part[n] * 16 + std::uint32_t(d);
-  }
-  if (n != 2 || digits == 0 || part[1] > 0xFFFF || part[2] > 0xFFFF) return false;
-  vendor = static_cast<std::uint16_t>(part[1]);
-  product = static_cast<std::uint16_t>(part[2]);
+  // Each of the three parts has one to eight digits.
+  const auto first = hidId.find(':');
+  const auto second = first == std::string_view::npos ? first : hidId.find(':', first + 1);
+  if (second == std::string_view::npos) return false;
+  const auto bus = parseHex<std::uint32_t>(hidId.substr(0, first));
+  const auto v = parseHex<std::uint32_t>(hidId.substr(first + 1, second - first - 1));
+  const auto p = parseHex<std::uint32_t>(hidId.substr(second + 1));
+  if (!bus || !v || !p || *v > 0xFFFF || *p > 0xFFFF) return false;
+  vendor = static_cast<std::uint16_t>(*v);
+  product = static_cast<std::uint16_t>(*p);
   return true;
 }
 

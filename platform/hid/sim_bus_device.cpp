@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
+#include "platform/deadline.h"
 #include "platform/hid/wait_readable.h"
 
 namespace platform::hid {
@@ -17,11 +17,6 @@ namespace {
 // once, so this only bounds the wait on one that hangs.
 constexpr int kRequestTimeoutMs = 3000;
 constexpr int kHelloTimeoutMs = 3000;
-
-int remainingMs(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
 
 }  // namespace
 
@@ -88,9 +83,9 @@ Status SimBusDevice::receive(int timeoutMs, simwire::Frame& out) {
 }
 
 Status SimBusDevice::answer(std::uint32_t seq, int timeoutMs, simwire::Frame& out) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const Deadline deadline(timeoutMs);
   for (;;) {
-    if (Status st = receive(remainingMs(deadline), out); !st) return st;
+    if (Status st = receive(deadline.remainingMs(), out); !st) return st;
     const std::uint32_t got = std::visit(
         [](const auto& f) -> std::uint32_t {
           if constexpr (requires { f.seq; }) return f.seq;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/byte_codec.h"
+#include "platform/hex.h"
 
 namespace platform::hid::simwire {
 namespace {
@@ -110,17 +111,12 @@ std::string socketName(std::uint16_t vendor, std::uint16_t product, std::string_
 
 bool parseSocketName(std::string_view name, std::uint16_t& vendor, std::uint16_t& product) {
   if (name.size() < 10 || name[4] != '-' || name[9] != '-') return false;
-  auto hex = [](std::string_view s, std::uint16_t& out) {
-    unsigned v = 0;
-    for (char c : s) {
-      int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-      if (d < 0) return false;
-      v = v * 16 + unsigned(d);
-    }
-    out = static_cast<std::uint16_t>(v);
-    return true;
-  };
-  return hex(name.substr(0, 4), vendor) && hex(name.substr(5, 4), product);
+  const auto v = parseHex<std::uint16_t>(name.substr(0, 4));
+  const auto p = parseHex<std::uint16_t>(name.substr(5, 4));
+  if (!v || !p) return false;
+  vendor = *v;
+  product = *p;
+  return true;
 }
 
 }  // namespace platform::hid::simwire

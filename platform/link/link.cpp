@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,11 +59,6 @@ bool fillAddress(const std::filesystem::path& path, sockaddr_un& addr) {
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, s.c_str(), s.size() + 1);
   return true;
-}
-
-std::int64_t monotonicMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -356,7 +350,7 @@ Link::ClientConn* Link::openClient(const std::string& endpoint, int helloTimeout
     ::close(fd);
     return fail(Status::fail(Fault::NoAccess, path.string()));
   }
-  if (waitFor(fd, POLLIN, false, monotonicMs() + helloTimeoutMs, [] { return true; }) <= 0) {
+  if (waitFor(fd, POLLIN, false, Deadline(helloTimeoutMs), [] { return true; }) <= 0) {
     ::close(fd);
     return fail(Status::fail(Fault::Timeout, path.string()));
   }
@@ -422,7 +416,7 @@ Status Link::send(const Peer& to, std::uint64_t dwData, std::span<const std::uin
   if (payload.size() > kMaxPayload)
     return Status::fail(Fault::TooLarge, std::to_string(payload.size()) + " bytes for a link message (at most " +
                                              std::to_string(kMaxPayload) + ")");
-  const std::int64_t deadline = timeoutMs < 0 ? kWaitForever : monotonicMs() + timeoutMs;
+  const Deadline deadline(timeoutMs);
   Status why = Status::fail(Fault::NotFound, to.caption);
   ClientConn* c = existingClient(to.endpoint, true);
   if (!c) c = openClient(to.endpoint, timeoutMs < 0 ? kHelloTimeoutMs : timeoutMs, &why);
@@ -460,7 +454,7 @@ Status Link::send(const Peer& to, std::uint64_t dwData, std::span<const std::uin
 }
 
 Status Link::sendFrame(int fd, const std::vector<std::uint8_t>& frame, const std::function<bool()>* stillOpen,
-                       std::int64_t deadlineMs) {
+                       const Deadline& deadline) {
   for (;;) {
     if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) return Status::success();
     if (errno == EINTR) continue;
@@ -468,13 +462,13 @@ Status Link::sendFrame(int fd, const std::vector<std::uint8_t>& frame, const std
     if (!stillOpen) return Status::fail(Fault::Busy, "link send");
     // The peer's queue is full: it is busy, not gone. Wait for room, answering our own
     // endpoints meanwhile, because the peer may be waiting on us.
-    const int ready = waitFor(fd, POLLOUT, true, deadlineMs, *stillOpen);
+    const int ready = waitFor(fd, POLLOUT, true, deadline, *stillOpen);
     if (ready < 0) return Status::fail(Fault::PeerGone, "link send");
     if (ready == 0) return Status::fail(Fault::Timeout, "link send");
   }
 }
 
-int Link::waitFor(int fd, short events, bool dispatchMessages, std::int64_t deadlineMs,
+int Link::waitFor(int fd, short events, bool dispatchMessages, const Deadline& deadline,
                   const std::function<bool()>& stillOpen) {
   std::vector<pollfd> fds;
   std::vector<WindowId> listenOwner;
@@ -492,13 +486,11 @@ int Link::waitFor(int fd, short events, bool dispatchMessages, std::int64_t dead
       for (const auto& [sfd, c] : servers_)
         if (!c->answering) fds.push_back({sfd, POLLIN, 0});
 
-    const int wait =
-        deadlineMs == kWaitForever ? -1 : static_cast<int>(std::max<std::int64_t>(0, deadlineMs - monotonicMs()));
-    const int n = ::poll(fds.data(), fds.size(), wait);
+    const int n = ::poll(fds.data(), fds.size(), deadline.remainingMs());
     if (n < 0 && errno != EINTR) return -1;
     if (fds[0].revents) return 1;
     // Time is up even while other connections keep us busy.
-    if (deadlineMs != kWaitForever && monotonicMs() >= deadlineMs) return 0;
+    if (deadline.expired()) return 0;
     for (std::size_t i = 1; i < firstServer; ++i)
       if (fds[i].revents) onListenReadable(listenOwner[i - 1]);
     for (std::size_t i = firstServer; i < fds.size(); ++i)

@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/deadline.h"
 #include "platform/fd_watcher.h"
 #include "platform/status.h"
 
@@ -118,15 +119,14 @@ class Link {
   ClientConn* existingClient(const std::string& endpoint, bool idleOnly);
   ClientConn* openClient(const std::string& endpoint, int helloTimeoutMs, Status* why);
   std::optional<Peer> connectTo(const std::string& endpoint, int helloTimeoutMs, Status* why);
-  // Waits until `fd` reports `events` or the monotonic `deadlineMs` (kWaitForever: none)
-  // passes, accepting connections to this process's windows meanwhile and, with
-  // `dispatchMessages`, running their handlers. 1: ready; 0: time ran out; -1: `stillOpen`
-  // turned false or poll failed.
-  int waitFor(int fd, short events, bool dispatchMessages, std::int64_t deadlineMs,
+  // Waits until `fd` reports `events` or the deadline passes, accepting connections to this
+  // process's windows meanwhile and, with `dispatchMessages`, running their handlers.
+  // 1: ready; 0: time ran out; -1: `stillOpen` turned false or poll failed.
+  int waitFor(int fd, short events, bool dispatchMessages, const Deadline& deadline,
               const std::function<bool()>& stillOpen);
   // Without `stillOpen` a full queue fails at once instead of waiting.
   Status sendFrame(int fd, const std::vector<std::uint8_t>& frame, const std::function<bool()>* stillOpen,
-                   std::int64_t deadlineMs = kWaitForever);
+                   const Deadline& deadline = Deadline(kWaitForever));
 
   std::filesystem::path dir_;
   FdWatcher& watcher_;

@@ -141,7 +141,7 @@ class HubOnBus : public ::testing::Test {
       s.advanceSeconds(1);
       return 0;
     });
-    for (int i = 0; i < 3; ++i) hubPtr->timerTick();
+    for (int i = 0; i < 3; ++i) hubPtr->pollInstruments();
   }
   // The instrument sends its current report again, as it does between readings.
   void repeatReports() {

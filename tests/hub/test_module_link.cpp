@@ -189,7 +189,7 @@ TEST_F(HubOnBus, RefreshFeatureWaitsWithoutPolling) {
   });
   QTimer timer;
   timer.setInterval(10);
-  QObject::connect(&timer, &QTimer::timeout, [&] { hub.timerTick(); });
+  QObject::connect(&timer, &QTimer::timeout, [&] { hub.pollInstruments(); });
   timer.start();
   const int keptAlive = keepalives("512");
 

@@ -130,7 +130,7 @@ TEST_F(HubOnBus, InstrumentRemovedDuringAModuleLaunch) {
     sim("unplug 512");
     pumpUntil([&] { return hub.deviceCount() == 1; });
   };
-  hub.refresh();
+  hub.reopenModuleWindows();
   EXPECT_EQ(beeps, 1);
   ASSERT_EQ(hub.deviceCount(), 1);
   EXPECT_EQ(hub.serialOf(0), "513");

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <thread>
 
-#include "hub/device_types.h"
 #include "hub/qt_services.h"
+#include "models/instrument_model.h"
 #include "tests/hub/hub_fixture.h"
 
 using namespace hubtest;
@@ -46,7 +46,7 @@ TEST_F(HubOnBus, DataLoggingReadingRelaysCountAndDisplay) {
   const int z = hub.serialOf(0) == "512" ? 0 : 1;
   // The Zephor shows its readings in mR/h (unit code 23).
   hub.instrument(z)->block[23] = 23;
-  hub.instrument(z)->writeFeatureRpt();
+  hub.instrument(z)->writeRecord();
   second();
   auto& zephor = modules["Zephor #512 "];
   ASSERT_EQ(zephor.size(), 2u);
@@ -75,7 +75,8 @@ TEST(UnitNames, ByModel) {
       {11, 12, "???"},     {8, 20, "TOTAL"},    {8, 23, "mR/h"},     {10, 23, "mR/h"}, {6, 23, "???"},
       {5, 23, "???"},      {8, 21, "???"},      {8, 65535, "???"},
   };
-  for (const auto& c : cases) EXPECT_EQ(hub::unitName(c.type, c.code), c.name) << c.type << " " << c.code;
+  for (const auto& c : cases)
+    EXPECT_EQ(models::unitName(models::modelFor(c.type), c.code), c.name) << c.type << " " << c.code;
 }
 
 TEST_F(HubOnBus, KeepAliveEveryThirdTickToEveryInstrument) {
@@ -86,14 +87,14 @@ TEST_F(HubOnBus, KeepAliveEveryThirdTickToEveryInstrument) {
     auto st = sim(std::string("state ") + serial);
     return st.substr(st.find("keepalives=") + 11);
   };
-  hub.timerTick();
-  hub.timerTick();
+  hub.pollInstruments();
+  hub.pollInstruments();
   EXPECT_EQ(keepalives("1"), "0");
-  hub.timerTick();
+  hub.pollInstruments();
   for (const char* s : {"1", "2", "3"}) EXPECT_EQ(keepalives(s), "1") << s;
   EXPECT_EQ(hub.tickCount(), 0);
   hub.pollPaused = true;
-  for (int i = 0; i < 3; ++i) hub.timerTick();
+  for (int i = 0; i < 3; ++i) hub.pollInstruments();
   EXPECT_EQ(keepalives("1"), "1");
 }
 
@@ -111,7 +112,7 @@ TEST_F(HubOnBus, LaunchParametersAndReopen) {
   second();
   starter.starts.clear();
   openModule("TfrmZephor", "Zephor #512 ");
-  hub.refresh();
+  hub.reopenModuleWindows();
   std::sort(starter.starts.begin(), starter.starts.end());
   EXPECT_EQ(starter.starts, (std::vector<std::string>{"Halden4 Halden 4 #5", "Nimbrel200 \"Nimbrel 200 #77\""}));
 }
@@ -122,7 +123,7 @@ TEST_F(HubOnBus, ReopenWithOnlyUnknownTypesDoesNothing) {
   second();
   ASSERT_EQ(hub.display.grid[0][10], "?");
   dialogs.shown.clear();
-  hub.refresh();
+  hub.reopenModuleWindows();
   EXPECT_TRUE(starter.starts.empty());
   EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -160,7 +161,7 @@ TEST_F(HubOnBus, ReportWithTheInitialStampIsDropped) {
   hub::Hub& hub = startHub();
   openModule("TfrmHalden4", "Halden 4 #77 ");
   // Before its first second the instrument presents time stamp 0, the hub's initial one.
-  hub.timerTick();
+  hub.pollInstruments();
   EXPECT_TRUE(modules["Halden 4 #77 "].empty());
   EXPECT_TRUE(hub.display.grid[0][7].empty());
   second();
@@ -177,7 +178,7 @@ TEST_F(HubOnBus, EachReadingIsRelayedOnceThoughTheReportRepeats) {
     second();
     for (int i = 0; i < 3; ++i) {
       repeatReports();
-      hub.timerTick();
+      hub.pollInstruments();
     }
     ASSERT_EQ(inbox.size(), static_cast<std::size_t>(reading));
   }
@@ -201,7 +202,7 @@ TEST_F(HubOnBus, MovedInstrumentsReadingIsRelayedOnce) {
   ASSERT_EQ(sim("unplug 512"), "ok unplugged 512");
   ASSERT_TRUE(pumpUntil([&] { return hub.deviceCount() == 1; }));
   repeatReports();
-  for (int i = 0; i < 3; ++i) hub.timerTick();
+  for (int i = 0; i < 3; ++i) hub.pollInstruments();
   EXPECT_EQ(inbox.size(), 1u) << "the current reading was relayed again under the new device number";
   second();
   EXPECT_EQ(inbox.size(), 2u);
@@ -213,7 +214,7 @@ TEST_F(HubOnBus, DisplayValueTakesItsHighWordFromWADCb) {
   openModule("TfrmZephor", "Zephor #512 ");
   // Unit code 20: the display shows the total counts, 70000 = 0x00011170.
   hub.instrument(0)->block[23] = 20;
-  hub.instrument(0)->writeFeatureRpt();
+  hub.instrument(0)->writeRecord();
   second();
   auto& zephor = modules["Zephor #512 "];
   ASSERT_EQ(zephor.size(), 2u);
@@ -224,12 +225,12 @@ TEST_F(HubOnBus, DisplayValueTakesItsHighWordFromWADCb) {
 TEST_F(HubOnBus, TickCountWrapsWhileNothingIsAttached) {
   hub::Hub& hub = startHub();
   hub.setTickCount(0xFFFFFFFFu);
-  hub.timerTick();
+  hub.pollInstruments();
   EXPECT_EQ(hub.tickCount(), 0u);
   // Keep-alives start as usual once an instrument arrives.
   ASSERT_EQ(sim("plug 1 77"), "ok plugged 77");
   ASSERT_TRUE(pumpUntil([&] { return hub.deviceCount() == 1; }));
-  for (int i = 0; i < 3; ++i) hub.timerTick();
+  for (int i = 0; i < 3; ++i) hub.pollInstruments();
   EXPECT_EQ(keepalives("77"), 1);
 }
 
@@ -275,7 +276,7 @@ TEST_F(HubOnBus, StoppedModuleWindowsDoNotHoldUpTheOthers) {
       sim.advanceSeconds(1);
       return 0;
     });
-    hub.timerTick();
+    hub.pollInstruments();
     EXPECT_EQ(inbox.size(), s);
   }
   EXPECT_EQ(stoppedGot, 1);

@@ -36,6 +36,8 @@ TEST(ModelTable, TypeNamesAndModulesByCode) {
   EXPECT_TRUE(nimbrel.module.quoteParameter);
   EXPECT_EQ(nimbrel.serialRoom, 15u);
   EXPECT_EQ(modelFor(11).module.captionPrefix, "Halden 1000 EC #");
+  // The hub finds a module window by this caption, and the module sets it: one trailing blank.
+  EXPECT_EQ(modelFor(11).module.caption("4711"), "Halden 1000 EC #4711 ");
 }
 
 TEST(ModelTable, FamiliesByCode) {

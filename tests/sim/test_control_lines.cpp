@@ -106,7 +106,7 @@ TEST_F(SimControl, RefusesMemoryFilesItCannotHold) {
 
 TEST_F(SimControl, StateShowsRecordCommandAndKeepAlives) {
   ASSERT_EQ(run("plug 1 77"), "ok plugged 77");
-  Instrument* in = simulator.find("77");
+  SimulatedInstrument* in = simulator.find("77");
   in->command({0});
   in->command({'b'});
   in->command({0});

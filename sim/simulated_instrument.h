@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "models/instrument_model.h"
 #include "platform/status.h"
 #include "sim/clock.h"
 #include "sim/feature_record.h"
 #include "sim/log_memory.h"
-#include "sim/models.h"
 #include "sim/reports.h"
 
 namespace sim {
@@ -28,8 +28,8 @@ struct PlugSpec {
   double cps = kDefaultCps;
   std::vector<std::uint32_t> counts;               // one per second first, then the rate
   std::optional<std::vector<std::uint8_t>> memory;  // raw pages; none: the instrument logs its own
-  std::uint16_t vendorId = kVendorId;
-  std::uint16_t productId = kProductId;
+  std::uint16_t vendorId = models::kVendorId;
+  std::uint16_t productId = models::kProductId;
 };
 
 // The command bytes the instrument understands (byte 0 of the command record).
@@ -55,14 +55,14 @@ inline constexpr std::uint8_t VolumeSoft = 'L';
 enum class Volume { Loud, Medium, Soft };
 enum class Clicks { Both, Pancake, Peanut, Off };
 
-class Instrument {
+class SimulatedInstrument {
  public:
   // The serial must fit the record's room for it (16, 15 or 8 characters by family).
   static platform::Status check(const PlugSpec& spec);
-  Instrument(const PlugSpec& spec, std::uint64_t seed, const DateTime& now);
+  SimulatedInstrument(const PlugSpec& spec, std::uint64_t seed, const DateTime& now);
 
   int type() const { return type_; }
-  const Model& model() const { return model_; }
+  const models::InstrumentModel& model() const { return model_; }
   const std::string& serial() const { return serial_; }
   std::uint16_t vendorId() const { return vendor_; }
   std::uint16_t productId() const { return product_; }
@@ -104,7 +104,7 @@ class Instrument {
   void refreshInput(const LogSettings& s);
 
   int type_;
-  const Model& model_;
+  const models::InstrumentModel& model_;
   std::string serial_;
   std::uint16_t vendor_, product_;
   FeatureRecord record_;

@@ -20,7 +20,7 @@ using platform::hid::HidAgent;
 using platform::hid::ReportKind;
 
 // A data item, its place in the agent's variable list, and a copy of its description.
-struct OneHidVar {
+struct DataItem {
   std::string name;
   ReportKind kind = ReportKind::Input;
   int usagePage = 1;
@@ -41,17 +41,15 @@ struct OneHidVar {
 
 enum Item { wCPSa, wCPSb, wADCa, wADCb, wADCc, wStatus, wComm, bTS, abControl, abCalData, kItemCount };
 
-class Instrument {
+class AttachedInstrument {
  public:
-  static constexpr std::uint16_t kVendorId = 0x1781;
-  static constexpr std::uint16_t kProductId = 0x08E9;
   static constexpr std::size_t kBlockSize = 200;
   static constexpr std::size_t kFeatureSize = 64;
 
-  Instrument();
-  ~Instrument();
-  Instrument(const Instrument&) = delete;
-  Instrument& operator=(const Instrument&) = delete;
+  AttachedInstrument();
+  ~AttachedInstrument();
+  AttachedInstrument(const AttachedInstrument&) = delete;
+  AttachedInstrument& operator=(const AttachedInstrument&) = delete;
 
   // Attaches to the agent's current interface. Items still unbound, or -1 when the
   // interface does not carry the instruments' vendor and product ID.
@@ -64,10 +62,10 @@ class Instrument {
   void hookAgent();
   void unhookAgent();
 
-  bool readInputRpt();
-  bool readFeatureRpt();
-  bool writeFeatureRpt();
-  bool writeOutputRptB();
+  bool readInput();
+  bool readRecord();
+  bool writeRecord();
+  bool sendCommand();
 
   // Raw value of the item (element 0 of an array); 0 when unbound.
   std::int64_t value(Item item) const;
@@ -91,12 +89,12 @@ class Instrument {
  private:
   int bindItems();
   void setReportIndexes();
-  void onIntfClosed(int numStillOpen, const std::string& name, int handle);
+  void dropInterface(int numStillOpen, const std::string& name, int handle);
 
   HidAgent* agent_ = nullptr;
   bool hooked_ = false;
   int group_ = 0;
-  std::array<OneHidVar, kItemCount> items_;
+  std::array<DataItem, kItemCount> items_;
   int controlVar_ = -1, calVar_ = -1;
   int inputReport_ = -1, outputReport_ = -1, featureReport_ = -1;
   decltype(platform::hid::AgentEvents::onIntfClosed) savedIntfClosed_;

@@ -1,4 +1,4 @@
-#include "sim/epoll_watcher.h"
+#include "sim/epoll_fd_watcher.h"
 
 #include <sys/epoll.h>
 #include <unistd.h>

@@ -4,12 +4,12 @@
 // gave. Count-rate models relay count + 1 (kind 0); data-logging models relay count + 1
 // and then "DISP<display value>_<unit name>" (kind 3).
 
-#include "hub/device_types.h"
 #include "hub/hub.h"
+#include "models/instrument_model.h"
 
 namespace hub {
 
-void Hub::timerTick() {
+void Hub::pollInstruments() {
   if (pollPaused) return;
   Busy busy(*this);
   readInputReports();
@@ -17,7 +17,7 @@ void Hub::timerTick() {
   if (tickCount_ > 2 && !instruments_.empty()) {
     for (int n = 0; n < deviceCount(); ++n) {
       instruments_[n]->command[0] = 0x00;
-      instruments_[n]->writeOutputRptB();  // a failed keep-alive is not reported
+      instruments_[n]->sendCommand();  // a failed keep-alive is not reported
     }
     tickCount_ = 0;
   }
@@ -27,8 +27,8 @@ void Hub::timerTick() {
 
 void Hub::readInputReports() {
   for (int n = 0; n < deviceCount(); ++n) {
-    Instrument& inst = *instruments_[n];
-    if (!inst.readInputRpt()) continue;
+    AttachedInstrument& inst = *instruments_[n];
+    if (!inst.readInput()) continue;
     const int stamp = static_cast<int>(inst.value(bTS));
     if (stamp == inst.lastStamp) continue;
     inst.lastStamp = stamp;
@@ -38,9 +38,9 @@ void Hub::readInputReports() {
   }
 }
 
-void Hub::decodeReading(int n, Instrument& inst) {
+void Hub::decodeReading(int n, AttachedInstrument& inst) {
   const int type = inst.typeCode();
-  const Family family = familyOf(type);
+  const models::InstrumentModel& model = models::modelFor(type);
   auto v = [&](Item item) { return std::to_string(inst.value(item)); };
   // Written in one go and shown once, before anything is relayed: a module's answer to
   // the relay may reshape the grid.
@@ -54,8 +54,8 @@ void Hub::decodeReading(int n, Instrument& inst) {
     display.notify(Display::Part::Grid, n);
   };
 
-  switch (family) {
-    case Family::CountRate: {
+  switch (model.reports) {
+    case models::ReportFamily::CountRate: {
       cell(0, "wCPSa = " + v(wCPSa));
       for (int row : {1, 2, 3, 4, 6}) cell(row, "");
       cell(7, "bTS = " + v(bTS));
@@ -63,22 +63,22 @@ void Hub::decodeReading(int n, Instrument& inst) {
       sendCount(n, static_cast<std::uint32_t>(inst.value(wCPSa) + 1));
       break;
     }
-    case Family::Fendril: {
+    case models::ReportFamily::TwoChannel: {
       cell(0, "wCPSa = " + v(wCPSa));
       cell(1, "wCPSb = " + v(wCPSb));
       for (int row : {2, 3, 4, 5, 6}) cell(row, "");
       cell(7, "bTS = " + v(bTS));
-      identity("2");
+      identity(std::to_string(type));
       break;
     }
-    case Family::DataLogging: {
+    case models::ReportFamily::DataLogging: {
       const std::uint32_t count = static_cast<std::uint32_t>(inst.value(wCPSa) + 65536 * inst.value(wCPSb));
       const std::uint32_t shown = static_cast<std::uint32_t>(inst.value(wADCa) + 65536 * inst.value(wADCb));
-      const std::string unit = unitName(type, static_cast<int>(inst.value(wADCc)));
+      const std::string unit = models::unitName(model, static_cast<int>(inst.value(wADCc)));
       cell(0, "CPS = " + std::to_string(count));
       cell(1, "");
       cell(2, "Disp = " + std::to_string(shown));
-      cell(3, (type == 10 || type == 11) ? v(wADCc) : "");
+      cell(3, model.showsUnitCode ? v(wADCc) : "");
       cell(4, "Units = " + unit);
       cell(5, "wPtrLoc = " + v(wStatus));
       cell(6, inst.value(wComm) != 0 ? "Buffer Full" : "");
@@ -89,7 +89,7 @@ void Hub::decodeReading(int n, Instrument& inst) {
       if (count + 1 > 40000) display.appendLog(std::to_string(count + 1));
       break;
     }
-    case Family::Other: {
+    case models::ReportFamily::Undecoded: {
       cell(0, "wCPSa = " + v(wCPSa));
       cell(1, "wCPSb = " + v(wCPSb));
       cell(2, "wADCa = " + v(wADCa));

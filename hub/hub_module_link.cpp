@@ -1,26 +1,24 @@
 // The hub side of the link: what the hub sends to the module windows, and what it does with
-// the records the modules send to its window.
-//
-// Record kinds, by the low byte of dwData: 0 the count of the last second plus 1 (u32
-// little-endian), 1 the 200-byte configuration block, 3 a text with its terminating 0 byte.
+// the records the modules send to its window (their kind in the low byte of dwData).
 
 #include <algorithm>
-#include <cctype>
 
-#include "hub/device_types.h"
 #include "hub/hub.h"
+#include "models/instrument_model.h"
+#include "platform/byte_codec.h"
 #include "platform/encoding.h"
+#include "platform/hex.h"
+#include "platform/link/records.h"
 
 namespace hub {
 
 bool Hub::sendToModule(int n, std::uint64_t kind, std::span<const std::uint8_t> payload) {
-  Instrument* inst = instrument(n);
+  AttachedInstrument* inst = instrument(n);
   if (!inst) return false;
-  const int type = inst->typeCode();
-  const auto module = moduleFor(type);
-  if (!module) return false;
+  const models::ModuleProgram& module = models::modelFor(inst->typeCode()).module;
+  if (module.program.empty()) return false;
   try {
-    const std::string caption = std::string(module->captionPrefix) + serialTable_[n] + " ";
+    const std::string caption = module.caption(serialTable_[n]);
     // A module that does not answer in time (stopped, hung, or hung in its start before it
     // greets) is passed over, so that it cannot stop the polling of the others.
     auto silent = [&] {
@@ -29,11 +27,10 @@ bool Hub::sendToModule(int n, std::uint64_t kind, std::span<const std::uint8_t> 
       return false;
     };
     platform::Status why;
-    auto window = ctx_.link.find(module->windowClass, caption, kModuleAnswerMs, &why);
+    auto window = ctx_.link.find(module.windowClass, caption, kModuleAnswerMs, &why);
     if (!window) {
       if (why.fault == platform::Fault::Timeout) return silent();
-      if (type == 1) display.appendLog("no H4...");
-      if (type == 3) display.appendLog("no H4EC...");
+      if (!module.missingLog.empty()) display.appendLog(std::string(module.missingLog));
       return false;
     }
     // A window that goes away during the send drops the message, as a window message to a
@@ -49,48 +46,42 @@ bool Hub::sendToModule(int n, std::uint64_t kind, std::span<const std::uint8_t> 
 }
 
 bool Hub::sendCount(int n, std::uint32_t value) {
-  const std::uint8_t b[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                             static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-  return sendToModule(n, 0, b);
+  return sendToModule(n, platform::link::kRecordCount, platform::LeWriter(4).u32(value).take());
 }
 
 bool Hub::sendConfigBlock(int n) {
-  Instrument* inst = instrument(n);
+  AttachedInstrument* inst = instrument(n);
   if (!inst) return false;
   // A copy: a handler in the module may send a block back that replaces ours meanwhile.
   const auto block = inst->block;
-  return sendToModule(n, 1, block);
+  return sendToModule(n, platform::link::kRecordBlock, block);
 }
 
 bool Hub::sendText(int n, const std::string& text) {
-  std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  bytes.push_back(0);
-  return sendToModule(n, 3, bytes);
+  return sendToModule(n, platform::link::kRecordText, platform::link::textPayload(text));
 }
 
 std::int64_t Hub::receive(const platform::link::Message& m) {
   Busy busy(*this);
   switch (m.dwData & 0xFF) {
-    case 0:
+    case platform::link::kRecordCount:
       if (!m.payload.empty() && m.payload[0] != 0)
         display.appendLog("Received value: " + std::to_string(m.payload[0] - 1));
       break;
-    case 1:
+    case platform::link::kRecordBlock:
       receiveBlock(m.payload);
       break;
-    case 3: {
-      // The text ends at its 0 byte; one that lacks it ends with the payload.
-      receiveText(std::string(m.payload.begin(), std::find(m.payload.begin(), m.payload.end(), 0)));
+    case platform::link::kRecordText:
+      receiveText(platform::link::payloadText(m.payload));
       break;
-    }
     default:
-      break;  // kinds 2 and above 3 are not used
+      break;  // no other kind is used
   }
   return 0;
 }
 
 void Hub::receiveBlock(std::span<const std::uint8_t> payload) {
-  if (payload.size() != Instrument::kBlockSize) {
+  if (payload.size() != AttachedInstrument::kBlockSize) {
     display.appendLog("Refused a block of " + std::to_string(payload.size()) + " bytes (200 expected)");
     return;
   }
@@ -101,7 +92,7 @@ void Hub::receiveBlock(std::span<const std::uint8_t> payload) {
       break;
     }
   if (target < 0) return;
-  Instrument& inst = *instruments_[target];
+  AttachedInstrument& inst = *instruments_[target];
   // A block for another model (an all-zero one, say) would overwrite the instrument's type
   // and serial number in its own record, after which no command reaches it.
   if (payload[0] != inst.block[0]) {
@@ -113,7 +104,7 @@ void Hub::receiveBlock(std::span<const std::uint8_t> payload) {
   const auto& b = inst.block;
   display.appendLog("dAlarmCPM: " + std::to_string(b[17]) + " " + std::to_string(b[18]) + " " + std::to_string(b[19]) +
                     " " + std::string(1, static_cast<char>(b[20])));
-  inst.writeFeatureRpt();
+  inst.writeRecord();
   ctx_.pump.processPending();
 }
 
@@ -144,25 +135,17 @@ void Hub::receiveText(const std::string& text) {
 
 namespace {
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The clock text "yy mm dd hh nn ss": six pairs at offsets 0, 3, ... 15, each read as a
 // hexadecimal number, so that decimal figures become BCD bytes. False names the bad pair.
 bool parseClock(const std::string& d, std::array<std::uint8_t, 6>& out, std::string& bad) {
   for (int i = 0; i < 6; ++i) {
     const std::string pair = d.size() > static_cast<std::size_t>(3 * i) ? d.substr(3 * i, 2) : std::string();
-    const int hi = pair.size() == 2 ? hexDigit(pair[0]) : -1;
-    const int lo = pair.size() == 2 ? hexDigit(pair[1]) : -1;
-    if (hi < 0 || lo < 0) {
+    const auto value = pair.size() == 2 ? platform::parseHex<std::uint8_t>(pair) : std::nullopt;
+    if (!value) {
       bad = pair;
       return false;
     }
-    out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+    out[i] = *value;
   }
   return true;
 }
@@ -177,13 +160,13 @@ void Hub::addressedCommand(const std::string& c) {
     // By serial number, not by position: a nested message may renumber the list meanwhile.
     const std::string serial = addressedSerial_;
     for (int i : targets)
-      if (Instrument* inst = instrument(i); inst && serialTable_[i] == serial) action(i, *inst);
+      if (AttachedInstrument* inst = instrument(i); inst && serialTable_[i] == serial) action(i, *inst);
   };
   auto command = [&](std::uint8_t b0, int b1) {
-    each([&](int, Instrument& inst) {
+    each([&](int, AttachedInstrument& inst) {
       inst.command[0] = b0;
       if (b1 >= 0) inst.command[1] = static_cast<std::uint8_t>(b1);
-      inst.writeOutputRptB();
+      inst.sendCommand();
     });
   };
 
@@ -197,12 +180,12 @@ void Hub::addressedCommand(const std::string& c) {
     command('P', c[1]);
   } else if (c.rfind("RefreshFeature", 0) == 0) {
     display.appendLog("RefreshFeature");
-    each([&](int i, Instrument& inst) {
+    each([&](int i, AttachedInstrument& inst) {
       inst.command[0] = 'F';
-      inst.writeOutputRptB();
+      inst.sendCommand();
       ctx_.pump.sleep(10);
       ctx_.pump.sleep(100);
-      inst.readFeatureRpt();
+      inst.readRecord();
       sendConfigBlock(i);
       serialTable_[i] = serialOf(i);
     });
@@ -218,10 +201,10 @@ void Hub::addressedCommand(const std::string& c) {
                            platform::Dialogs::Icon::Error);
       return;
     }
-    each([&](int, Instrument& inst) {
+    each([&](int, AttachedInstrument& inst) {
       inst.command[0] = 'T';
       std::copy(clock.begin(), clock.end(), inst.command.begin() + 1);
-      inst.writeOutputRptB();
+      inst.sendCommand();
     });
   }
 }

@@ -1,4 +1,4 @@
-#include "sim/instrument.h"
+#include "sim/simulated_instrument.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,27 +25,27 @@ int pulseRateFor(std::uint8_t letter) {
 
 }  // namespace
 
-platform::Status Instrument::check(const PlugSpec& spec) {
+platform::Status SimulatedInstrument::check(const PlugSpec& spec) {
   using platform::Fault;
   using platform::Status;
   if (spec.type < 0 || spec.type > 255) return Status::fail(Fault::BadData, "type code outside 0..255");
   if (spec.serial.empty()) return Status::fail(Fault::BadData, "empty serial number");
-  const Model& m = modelFor(spec.type);
+  const models::InstrumentModel& m = models::modelFor(spec.type);
   if (spec.serial.size() > m.serialRoom)
     return Status::fail(Fault::TooLarge, "serial number over " + std::to_string(m.serialRoom) + " characters for type " +
                                              std::to_string(spec.type));
   if (!(spec.cps >= 0) || !std::isfinite(spec.cps) || spec.cps > 1e7)
     return Status::fail(Fault::BadData, "rate outside 0..10000000 cps");
   if (spec.memory) {
-    if (!m.logs()) return Status::fail(Fault::BadData, "type " + std::to_string(spec.type) + " keeps no memory");
+    if (!m.logsData()) return Status::fail(Fault::BadData, "type " + std::to_string(spec.type) + " keeps no memory");
     if (Status st = LogMemory(m.memoryPages).load(*spec.memory); !st) return st;
   }
   return Status::success();
 }
 
-Instrument::Instrument(const PlugSpec& spec, std::uint64_t seed, const DateTime& now)
+SimulatedInstrument::SimulatedInstrument(const PlugSpec& spec, std::uint64_t seed, const DateTime& now)
     : type_(spec.type),
-      model_(modelFor(spec.type)),
+      model_(models::modelFor(spec.type)),
       serial_(spec.serial),
       vendor_(spec.vendorId),
       product_(spec.productId),
@@ -54,8 +54,8 @@ Instrument::Instrument(const PlugSpec& spec, std::uint64_t seed, const DateTime&
       cps_(spec.cps),
       exactCounts_(spec.counts.begin(), spec.counts.end()),
       clock_(toSeconds(now)),
-      memory_(model_.logs() ? model_.memoryPages : 0) {
-  if (model_.logs()) {
+      memory_(model_.logsData() ? model_.memoryPages : 0) {
+  if (model_.logsData()) {
     if (spec.memory) {
       // Checked by the caller (Simulator::plug) before the instrument is built.
       (void)memory_.load(*spec.memory);
@@ -66,16 +66,16 @@ Instrument::Instrument(const PlugSpec& spec, std::uint64_t seed, const DateTime&
   refreshInput(readSettings(model_, record_));
 }
 
-void Instrument::writeHistory() {
+void SimulatedInstrument::writeHistory() {
   // A few days of plausible past, with one record of every kind, so that a memory download
   // right after plugging already has something to show.
   const std::int64_t t0 = clock_ - 3 * 86400;
   const bool large = model_.memoryPages > 1000;
   const bool circular = false;
   memory_.append(eventRecord(3, fromSeconds(t0)), circular);
-  memory_.append(sensitivityRecord(6, fromSeconds(t0 + 600), model_.sensitivity, 1250, "Cs137"), circular);
-  memory_.append(sensitivityRecord(7, fromSeconds(t0 + 660), model_.sensitivity, 1200, "Co60"), circular);
-  memory_.append(sensitivityRecord(8, fromSeconds(t0 + 720), model_.sensitivity, 875, "Am241"), circular);
+  memory_.append(sensitivityRecord(6, fromSeconds(t0 + 600), model_.simSensitivity, 1250, "Cs137"), circular);
+  memory_.append(sensitivityRecord(7, fromSeconds(t0 + 660), model_.simSensitivity, 1200, "Co60"), circular);
+  memory_.append(sensitivityRecord(8, fromSeconds(t0 + 720), model_.simSensitivity, 875, "Am241"), circular);
   memory_.append(timedCountRecord(fromSeconds(t0 + 3600), 1234, 300, large), circular);
   memory_.append(eventRecord(4, fromSeconds(t0 + 86400)), circular);
   memory_.append(eventRecord(2, fromSeconds(t0 + 86400 + 300)), circular);
@@ -85,9 +85,11 @@ void Instrument::writeHistory() {
   memory_.append(eventRecord(2, fromSeconds(clock_)), circular);
 }
 
-void Instrument::setCounts(std::vector<std::uint32_t> counts) { exactCounts_.assign(counts.begin(), counts.end()); }
+void SimulatedInstrument::setCounts(std::vector<std::uint32_t> counts) {
+  exactCounts_.assign(counts.begin(), counts.end());
+}
 
-std::uint32_t Instrument::nextCounts() {
+std::uint32_t SimulatedInstrument::nextCounts() {
   // Test pulses replace the detector's signal while the generator runs.
   if (pulseRate_ > 0) return static_cast<std::uint32_t>(pulseRate_);
   if (!exactCounts_.empty()) {
@@ -100,7 +102,7 @@ std::uint32_t Instrument::nextCounts() {
   return poisson(random_);
 }
 
-void Instrument::second() {
+void SimulatedInstrument::second() {
   lastCounts_ = nextCounts();
   totalCounts_ += lastCounts_;
   recent_.push_back(lastCounts_);
@@ -109,11 +111,11 @@ void Instrument::second() {
   ++cycle_;
   ++clock_;
   const LogSettings s = readSettings(model_, record_);
-  if (model_.logs()) logSecond(lastCounts_, s);
+  if (model_.logsData()) logSecond(lastCounts_, s);
   refreshInput(s);
 }
 
-void Instrument::logSecond(std::uint32_t counts, const LogSettings& s) {
+void SimulatedInstrument::logSecond(std::uint32_t counts, const LogSettings& s) {
   if (!s.logging || s.intervalMinutes == 0) {
     intervalSeconds_ = 0;
     return;
@@ -135,7 +137,7 @@ void Instrument::logSecond(std::uint32_t counts, const LogSettings& s) {
   intervalSeconds_ = 0;
 }
 
-std::uint32_t Instrument::displayValue(const LogSettings& s) const {
+std::uint32_t SimulatedInstrument::displayValue(const LogSettings& s) const {
   double sum = 0;
   for (auto c : recent_) sum += c;
   const double cps = recent_.empty() ? 0 : sum / static_cast<double>(recent_.size());
@@ -159,22 +161,22 @@ std::uint32_t Instrument::displayValue(const LogSettings& s) const {
   return static_cast<std::uint32_t>(std::clamp(std::llround(v), 0LL, 0xFFFFFFFFLL));
 }
 
-void Instrument::refreshInput(const LogSettings& s) {
+void SimulatedInstrument::refreshInput(const LogSettings& s) {
   Reading r;
   r.counts = lastCounts_;
   r.timeStamp = timeStamp_;
-  if (model_.logs()) {
+  if (model_.logsData()) {
     r.display = displayValue(s);
     r.unitCode = s.unitCode;
     r.status = static_cast<std::uint16_t>(memory_.pointer());
     r.comm = memory_.full() ? 1 : 0;
-  } else if (model_.type <= 0) {
+  } else if (model_.reports == models::ReportFamily::Undecoded) {
     r.comm = cycle_;  // instruments of no known model count their cycles there
   }
   input_ = encodeInput(r);
 }
 
-FeatureRecord Instrument::feature() const {
+FeatureRecord SimulatedInstrument::feature() const {
   FeatureRecord out{};
   if (presentedPage_) {
     const MemoryPage page = memory_.page(*presentedPage_);
@@ -188,7 +190,7 @@ FeatureRecord Instrument::feature() const {
   return out;
 }
 
-int Instrument::setFeature(std::span<const std::uint8_t> payload) {
+int SimulatedInstrument::setFeature(std::span<const std::uint8_t> payload) {
   if (payload.size() != kFeatureBytes) return -EINVAL;
   std::copy(payload.begin(), payload.end(), record_.begin());
   record_[0] = static_cast<std::uint8_t>(type_);
@@ -196,13 +198,13 @@ int Instrument::setFeature(std::span<const std::uint8_t> payload) {
   return static_cast<int>(payload.size());
 }
 
-std::vector<CommandRecord> Instrument::takeCommands() {
+std::vector<CommandRecord> SimulatedInstrument::takeCommands() {
   std::vector<CommandRecord> out(commands_.begin(), commands_.end());
   commands_.clear();
   return out;
 }
 
-void Instrument::command(const CommandRecord& c) {
+void SimulatedInstrument::command(const CommandRecord& c) {
   lastCommand_ = c;
   if (c[0] == command::KeepAlive) {
     ++keepAlives_;
@@ -210,7 +212,7 @@ void Instrument::command(const CommandRecord& c) {
   }
   commands_.push_back(c);
   if (commands_.size() > kMaxCommandLog) commands_.pop_front();
-  const bool logs = model_.logs();
+  const bool logs = model_.logsData();
   switch (c[0]) {
     case command::Identify: attached_ = true; break;
     case command::Leave: attached_ = false; break;

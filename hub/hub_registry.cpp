@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "hub/device_types.h"
 #include "hub/hub.h"
+#include "models/instrument_model.h"
 
 namespace hub {
 
@@ -52,15 +52,15 @@ void Hub::installOwnHandlers() {
 
 void Hub::openInstruments() {
   auto& settings = ctx_.agent.settings;
-  settings.vidToMatch = Instrument::kVendorId;
-  settings.pidToMatch = Instrument::kProductId;
+  settings.vidToMatch = models::kVendorId;
+  settings.pidToMatch = models::kProductId;
   settings.searchOnVid = settings.searchOnPid = true;
   bool opened = ctx_.agent.openAll();
   if (!opened) opened = ctx_.agent.openAll();
   anyOpen_ = opened;
 }
 
-Instrument* Hub::instrument(int n) {
+AttachedInstrument* Hub::instrument(int n) {
   return n >= 0 && n < deviceCount() ? instruments_[n].get() : nullptr;
 }
 
@@ -72,16 +72,16 @@ std::string Hub::serialOf(int n) const {
 void Hub::identify(int, int, int, const std::string&) {
   Busy busy(*this);
   // An interface that brings items the newest instrument still lacks is part of it.
-  Instrument* inst = nullptr;
+  AttachedInstrument* inst = nullptr;
   bool isNew = true;
   if (!instruments_.empty() && instruments_.back()->hasUnboundOfGroup() &&
       instruments_.back()->currentInterfaceCompletes()) {
     inst = instruments_.back().get();
     isNew = false;
   }
-  std::unique_ptr<Instrument> fresh;
+  std::unique_ptr<AttachedInstrument> fresh;
   if (isNew) {
-    fresh = std::make_unique<Instrument>();
+    fresh = std::make_unique<AttachedInstrument>();
     inst = fresh.get();
   }
   const int bound = inst->bind(ctx_.agent);
@@ -98,15 +98,15 @@ void Hub::identify(int, int, int, const std::string&) {
   int tries = 0;
   while (tries < 4) {
     ++tries;
-    if (inst->readFeatureRpt()) break;
+    if (inst->readRecord()) break;
   }
   rebuildDeviceList(tries);
   display.devNumText = std::to_string(deviceCount() - 1);
   display.notify(Display::Part::Devices);
 
   inst->command[0] = 'A';
-  inst->writeOutputRptB();
-  createDeviceForms(inst->typeCode());
+  inst->sendCommand();
+  openModuleWindows(inst->typeCode());
   afterDeviceChange(deviceCount());
   setCaption("Vantor USB -- " + std::to_string(deviceCount()) + " Devices Connected");
 }
@@ -122,7 +122,7 @@ void Hub::rebuildDeviceList(int tries) {
   display.devNumItems.clear();
   for (int i = 0; i < deviceCount(); ++i) {
     std::string line = "Device " + std::to_string(i) + ", SN " + serialOf(i) + ", type = " +
-                       std::string(typeName(instruments_[i]->typeCode()));
+                       std::string(models::typeName(instruments_[i]->typeCode()));
     if (tries > 0) {
       line += " (" + std::to_string(tries) + " tries)";
       serialTable_[i] = serialOf(i);
@@ -163,7 +163,7 @@ void Hub::farewell() {
     // Each step on its own: a gone instrument or module must not stop the others' farewell.
     try {
       instruments_[n]->command[0] = 'X';
-      instruments_[n]->writeOutputRptB();
+      instruments_[n]->sendCommand();
       sendText(n, "EXIT");
     } catch (const std::exception& e) {
       display.appendLog(std::string("Farewell: ") + e.what());

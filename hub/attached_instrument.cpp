@@ -1,10 +1,12 @@
-#include "hub/instrument.h"
+#include "hub/attached_instrument.h"
 
 #include <cstring>
 
+#include "models/instrument_model.h"
+
 namespace hub {
 
-Instrument::Instrument() {
+AttachedInstrument::AttachedInstrument() {
   struct Def { const char* name; ReportKind kind; int usage; };
   static constexpr Def kItems[kItemCount] = {
       {"wCPSa", ReportKind::Input, 0x30},   {"wCPSb", ReportKind::Input, 0x31},
@@ -22,20 +24,20 @@ Instrument::Instrument() {
 
 // Never touches the agent: removal and the farewell unhook explicitly, in the order the
 // handler chain needs.
-Instrument::~Instrument() = default;
+AttachedInstrument::~AttachedInstrument() = default;
 
-int Instrument::bind(HidAgent& agent) {
+int AttachedInstrument::bind(HidAgent& agent) {
   hooked_ = true;
   agent_ = &agent;
   vendorId = agent.currentVid();
   productId = agent.currentPid();
-  if (vendorId != kVendorId || productId != kProductId) return -1;
+  if (vendorId != models::kVendorId || productId != models::kProductId) return -1;
   const int unbound = bindItems();
   setReportIndexes();
   return unbound;
 }
 
-int Instrument::bindItems() {
+int AttachedInstrument::bindItems() {
   int unbound = 0;
   for (auto& item : items_) {
     if (!item.bound()) {
@@ -57,13 +59,13 @@ int Instrument::bindItems() {
   return unbound;
 }
 
-void Instrument::setReportIndexes() {
+void AttachedInstrument::setReportIndexes() {
   if (items_[wCPSa].report >= 0) inputReport_ = items_[wCPSa].report;
   if (items_[abControl].report >= 0) outputReport_ = items_[abControl].report;
   if (items_[abCalData].report >= 0) featureReport_ = items_[abCalData].report;
 }
 
-int Instrument::rebind() {
+int AttachedInstrument::rebind() {
   if (!agent_) return kItemCount;
   std::set<int> handles;
   for (auto& item : items_) {
@@ -84,25 +86,25 @@ int Instrument::rebind() {
   return unbound;
 }
 
-void Instrument::hookAgent() {
+void AttachedInstrument::hookAgent() {
   if (!agent_) return;
   savedIntfClosed_ = agent_->events.onIntfClosed;
   savedRptArrival_ = agent_->events.onRptArrival;
-  agent_->events.onIntfClosed = [this](int n, const std::string& name, int handle) { onIntfClosed(n, name, handle); };
+  agent_->events.onIntfClosed = [this](int n, const std::string& name, int handle) { dropInterface(n, name, handle); };
   agent_->events.onRptArrival = [this](int inIntf, int all) {
     if (auto pass = savedRptArrival_) pass(inIntf, all);
   };
   hooked_ = true;
 }
 
-void Instrument::unhookAgent() {
+void AttachedInstrument::unhookAgent() {
   if (!hooked_ || !agent_) return;
   hooked_ = false;
   agent_->events.onIntfClosed = savedIntfClosed_;
   agent_->events.onRptArrival = savedRptArrival_;
 }
 
-void Instrument::onIntfClosed(int numStillOpen, const std::string& name, int handle) {
+void AttachedInstrument::dropInterface(int numStillOpen, const std::string& name, int handle) {
   for (auto& item : items_) {
     if (item.interfaceHandle != handle || !item.bound()) continue;
     const int report = item.report;
@@ -115,12 +117,12 @@ void Instrument::onIntfClosed(int numStillOpen, const std::string& name, int han
   if (auto pass = savedIntfClosed_) pass(numStillOpen, name, handle);
 }
 
-bool Instrument::readInputRpt() {
+bool AttachedInstrument::readInput() {
   if (inputReport_ < 0 || !agent_->setCurrentReport(inputReport_)) return false;
   return agent_->readCurrentReport();
 }
 
-bool Instrument::readFeatureRpt() {
+bool AttachedInstrument::readRecord() {
   if (featureReport_ < 0 || !agent_->setCurrentReport(featureReport_)) return false;
   const bool ok = agent_->readCurrentReport();
   // The copy is made also when the read failed, from whatever the agent holds.
@@ -130,44 +132,44 @@ bool Instrument::readFeatureRpt() {
   return ok;
 }
 
-bool Instrument::writeFeatureRpt() {
+bool AttachedInstrument::writeRecord() {
   if (featureReport_ < 0 || !agent_->setCurrentVariable(calVar_)) return false;
   for (std::size_t i = 0; i < kFeatureSize; ++i) agent_->setCurrentVarValArray(static_cast<int>(i), block[i]);
   return agent_->setCurrentReport(featureReport_) && agent_->writeCurrentReport();
 }
 
-bool Instrument::writeOutputRptB() {
+bool AttachedInstrument::sendCommand() {
   if (outputReport_ < 0 || !agent_->setCurrentVariable(controlVar_)) return false;
   for (std::size_t i = 0; i < command.size(); ++i) agent_->setCurrentVarValArray(static_cast<int>(i), command[i]);
   return agent_->setCurrentReport(outputReport_) && agent_->writeCurrentReport();
 }
 
-std::int64_t Instrument::value(Item item) const {
+std::int64_t AttachedInstrument::value(Item item) const {
   const auto& it = items_[item];
   return it.bound() && agent_ ? agent_->variableValue(it.variable) : 0;
 }
 
-bool Instrument::hasUnboundOfGroup() const {
+bool AttachedInstrument::hasUnboundOfGroup() const {
   if (group_ == 0) return false;
   for (const auto& item : items_)
     if (!item.bound() && (item.group == group_ || item.group == 3)) return true;
   return false;
 }
 
-bool Instrument::currentInterfaceCompletes() const {
+bool AttachedInstrument::currentInterfaceCompletes() const {
   if (!agent_) return false;
   for (const auto& item : items_)
     if (!item.bound() && agent_->findVariable(item.kind, item.usagePage, item.usage) >= 0) return true;
   return false;
 }
 
-bool Instrument::usesInterface(int handle) const {
+bool AttachedInstrument::usesInterface(int handle) const {
   for (const auto& item : items_)
     if (item.interfaceHandle == handle) return true;
   return false;
 }
 
-std::string Instrument::serial() const {
+std::string AttachedInstrument::serial() const {
   const char* p = reinterpret_cast<const char*>(block.data() + 1);
   return std::string(p, strnlen(p, 16));
 }

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "sim/instrument.h"
+#include "sim/simulated_instrument.h"
 
 using namespace sim;
 
@@ -12,14 +12,14 @@ namespace {
 
 const DateTime kNow{2026, 7, 3, 14, 5, 9};
 
-Instrument make(int type, const std::string& serial, std::vector<std::uint32_t> counts = {}, double cps = 0) {
+SimulatedInstrument make(int type, const std::string& serial, std::vector<std::uint32_t> counts = {}, double cps = 0) {
   PlugSpec s;
   s.type = type;
   s.serial = serial;
   s.counts = std::move(counts);
   s.cps = cps;
-  EXPECT_TRUE(Instrument::check(s)) << platform::describe(Instrument::check(s));
-  return Instrument(s, 1, kNow);
+  EXPECT_TRUE(SimulatedInstrument::check(s)) << platform::describe(SimulatedInstrument::check(s));
+  return SimulatedInstrument(s, 1, kNow);
 }
 
 CommandRecord cmd(std::initializer_list<std::uint8_t> bytes) {
@@ -50,7 +50,7 @@ TEST(SimInstrument, RecordOfEachFamily) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
-    const Instrument in = make(c.type, c.serial);
+    const SimulatedInstrument in = make(c.type, c.serial);
     const FeatureRecord f = in.feature();
     for (auto [at, value] : c.bytes) EXPECT_EQ(f[at], value) << "byte " << at;
   }
@@ -67,12 +67,12 @@ TEST(SimInstrument, RefusesSerialsTheRecordCannotHold) {
     PlugSpec s;
     s.type = c.type;
     s.serial = std::string(c.length, '9');
-    EXPECT_EQ(bool(Instrument::check(s)), c.ok) << c.type << " " << c.length;
+    EXPECT_EQ(bool(SimulatedInstrument::check(s)), c.ok) << c.type << " " << c.length;
   }
 }
 
 TEST(SimInstrument, EachSecondIsANewReading) {
-  Instrument in = make(1, "77", {57, 70000});
+  SimulatedInstrument in = make(1, "77", {57, 70000});
   EXPECT_EQ(in.input()[14], 0);
   in.second();
   EXPECT_EQ(u16(in.input(), 0), 57);
@@ -92,7 +92,7 @@ TEST(SimInstrument, PoissonCountsFollowTheRateAndTheSeed) {
     s.type = 1;
     s.serial = "1";
     s.cps = 50;
-    Instrument in(s, seed, kNow);
+    SimulatedInstrument in(s, seed, kNow);
     std::vector<std::uint32_t> counts;
     for (int i = 0; i < 2000; ++i) {
       in.second();
@@ -117,7 +117,7 @@ TEST(SimInstrument, DataLoggingDisplayFollowsTheUnitCode) {
   };
   for (const Case c : {Case{0, 3600}, Case{1, 6000}, Case{2, 1000}, Case{23, 1000}, Case{3, 10000}, Case{20, 600},
                        Case{6, 18000}}) {  // dpm Cs-137 at efficiency 0.2
-    Instrument in = make(11, "5", std::vector<std::uint32_t>(10, 60));
+    SimulatedInstrument in = make(11, "5", std::vector<std::uint32_t>(10, 60));
     FeatureRecord r = in.record();
     r[23] = c.unit;
     ASSERT_EQ(in.setFeature(r), 64);
@@ -129,7 +129,7 @@ TEST(SimInstrument, DataLoggingDisplayFollowsTheUnitCode) {
 }
 
 TEST(SimInstrument, CommandsChangeWhatTheInstrumentDoes) {
-  Instrument in = make(8, "512", {}, 0);
+  SimulatedInstrument in = make(8, "512", {}, 0);
   in.command(cmd({'A'}));
   EXPECT_TRUE(in.attached());
   in.command(cmd({'P', 'c'}));
@@ -163,14 +163,14 @@ TEST(SimInstrument, CommandsChangeWhatTheInstrumentDoes) {
   EXPECT_TRUE(in.takeCommands().empty());
 
   // On a model without memory, 'M' is the volume "medium" and the record stays presented.
-  Instrument h4 = make(1, "77");
+  SimulatedInstrument h4 = make(1, "77");
   h4.command(cmd({'M', 1, 0}));
   EXPECT_EQ(h4.volume(), Volume::Medium);
   EXPECT_EQ(h4.feature()[0], 1);
 }
 
 TEST(SimInstrument, SetFeatureKeepsTheTypeAndRefusesOtherSizes) {
-  Instrument in = make(1, "77");
+  SimulatedInstrument in = make(1, "77");
   FeatureRecord r = in.record();
   r[0] = 8;
   r[1] = '8';
@@ -182,7 +182,7 @@ TEST(SimInstrument, SetFeatureKeepsTheTypeAndRefusesOtherSizes) {
 }
 
 TEST(SimInstrument, MemoryHoldsEveryKindAndLogsAsTimePasses) {
-  Instrument in = make(6, "42", {}, 10);
+  SimulatedInstrument in = make(6, "42", {}, 10);
   std::set<int> kinds;
   for (int p = 0; p < 8; ++p)
     for (int half = 0; half < 2; ++half) kinds.insert(in.memory().page(p)[half * 24]);
@@ -209,8 +209,8 @@ TEST(SimInstrument, LinearMemoryFillsAndSaysSoCircularWraps) {
   s.serial = "1";
   s.memory = std::vector<std::uint8_t>(2726 * 48 - 24, 0);
   for (std::size_t i = 0; i < s.memory->size(); i += 24) (*s.memory)[i] = 2;
-  ASSERT_TRUE(Instrument::check(s));
-  Instrument in(s, 1, kNow);
+  ASSERT_TRUE(SimulatedInstrument::check(s));
+  SimulatedInstrument in(s, 1, kNow);
   EXPECT_FALSE(in.memory().full());
   in.command(cmd({'T', 0x26, 0x01, 0x01, 0x00, 0x00, 0x00}));  // logs a clock-set record, the last slot
   EXPECT_TRUE(in.memory().full());
@@ -234,16 +234,16 @@ TEST(SimInstrument, MemoryFilesAreCheckedAndPaddedWithEmptyPages) {
   s.type = 6;
   s.serial = "1";
   s.memory = std::vector<std::uint8_t>(678 * 48 + 1, 0);
-  EXPECT_EQ(Instrument::check(s).fault, platform::Fault::TooLarge);
+  EXPECT_EQ(SimulatedInstrument::check(s).fault, platform::Fault::TooLarge);
   s.type = 1;
   s.memory = std::vector<std::uint8_t>(48, 0);
-  EXPECT_FALSE(Instrument::check(s));  // no memory on a count-rate instrument
+  EXPECT_FALSE(SimulatedInstrument::check(s));  // no memory on a count-rate instrument
   s.type = 6;
   s.memory = std::vector<std::uint8_t>(30, 0);
   (*s.memory)[0] = 2;
   (*s.memory)[24] = 4;  // record B cut short: its remaining bytes read as 0
-  ASSERT_TRUE(Instrument::check(s));
-  Instrument in(s, 1, kNow);
+  ASSERT_TRUE(SimulatedInstrument::check(s));
+  SimulatedInstrument in(s, 1, kNow);
   EXPECT_EQ(in.memory().pointer(), 2u);
   EXPECT_EQ(in.memory().page(0)[24], 4);
   EXPECT_EQ(in.memory().page(1), MemoryPage{});
