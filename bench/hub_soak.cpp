@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
     const auto counts = bus.simulator().call([ms = bus.elapsedMs()](sim::Simulator& s) {
       s.advanceTo(ms);
       std::vector<std::uint64_t> k;
-      for (const sim::Instrument* i : s.instruments()) k.push_back(i->keepAlives());
+      for (const sim::SimulatedInstrument* i : s.instruments()) k.push_back(i->keepAlives());
       return k;
     });
     const auto now = Clock::now();
