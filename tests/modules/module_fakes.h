@@ -97,9 +97,11 @@ inline std::vector<std::uint8_t> countPayload(std::uint32_t countPlusOne) {
           static_cast<std::uint8_t>(countPlusOne >> 16), static_cast<std::uint8_t>(countPlusOne >> 24)};
 }
 
-// A Halden 4 module without widgets: the module, its calibration part and the fakes.
+// A count-rate module without widgets (a Halden 4 unless another profile is given): the
+// module, its calibration part and the fakes.
 struct Halden4Module {
-  Halden4Module() {
+  explicit Halden4Module(modules::framework::Profile p = modules::countrate::halden4Profile("1.1.2.0"))
+      : profile(std::move(p)) {
     clock.sentSoFar = [this] { return hub.sent.size(); };
     module.setFamilyPart(familyPart.get());
   }
@@ -110,7 +112,7 @@ struct Halden4Module {
     return static_cast<modules::countrate::Calibration&>(*familyPart);
   }
 
-  modules::framework::Profile profile = modules::countrate::halden4Profile("1.1.2.0");
+  modules::framework::Profile profile;
   FakeHub hub;
   FakeClock clock;
   RecordingDialogs dialogs;

@@ -44,8 +44,11 @@ TEST(CountDecoding, PayloadsToCounts) {
   const Case cases[] = {
       {{0x01, 0, 0, 0}, 0},          {{0xFF, 0, 0, 0}, 254},         {{0x00, 0x01, 0, 0}, 255},
       {{0x2D, 0x01, 0, 0}, 300},     {{0xFF, 0xFF, 0, 0}, 65534},    {{0, 0, 0, 0}, std::nullopt},
-      {{0x05}, 4},                   {{}, std::nullopt},             {{0x01, 0, 0, 0x07}, 0},  // byte 3 unread
-      {{0x00, 0x00, 0x01, 0}, 65535},  // 65535 counts: the third byte keeps the second
+      {{0x05}, 4},                   {{}, std::nullopt},             {{0x2D, 0x01}, 300},
+      {{0x01, 0x00}, 0},             {{0x00, 0x01}, 255},
+      {{0x00, 0x00, 0x01, 0}, 65535},  // 65535 counts: the whole 32-bit value keeps the second
+      {{0x01, 0, 0, 0x07}, 0x07000000}, {{0x00, 0, 0, 0x80}, 0x7FFFFFFF},
+      {{0x01, 0, 0, 0x80}, std::nullopt}, {{0xFF, 0xFF, 0xFF, 0xFF}, std::nullopt},  // beyond a signed count
   };
   for (const auto& c : cases) EXPECT_EQ(modules::framework::decodeCountRateCount(c.payload), c.count);
 }

@@ -19,13 +19,13 @@ constexpr const char* kUncalibratedText =
 
 }  // namespace
 
-Calibration::Calibration(framework::Module& module, CalPanelNames panelNames)
-    : module_(module), panelNames_(std::move(panelNames)) {}
+Calibration::Calibration(framework::Module& module, CalPanelNames panelNames, bool focusesPanelOnBlock)
+    : module_(module), panelNames_(std::move(panelNames)), focusesPanelOnBlock_(focusesPanelOnBlock) {}
 
 void Calibration::applyBlock() {
   // The panel is repainted when the fields change; waiting messages are not run from here,
   // because this runs inside the hub's send and they would nest one level deeper for nothing.
-  emit cancelFocusRequested();
+  if (focusesPanelOnBlock_) emit cancelFocusRequested();
   const framework::ConfigBlock& block = module_.block();
   const std::string serial = serialOf(block);
   fields_.serial = platform::fromCp1252(serial);

@@ -41,7 +41,9 @@ class Calibration : public QObject, public framework::ModelFamilyPart {
     double calFactor = 0;
   };
 
-  explicit Calibration(framework::Module& module, CalPanelNames panelNames = {});
+  // `focusesPanelOnBlock`: each arriving block gives the panel's cancel button the focus and
+  // repaints the panel (all but Pallas).
+  explicit Calibration(framework::Module& module, CalPanelNames panelNames = {}, bool focusesPanelOnBlock = true);
 
   // Counts per second per mR/h; 0 until a block names it.
   double calFactor() const { return calFactor_; }
@@ -58,7 +60,7 @@ class Calibration : public QObject, public framework::ModelFamilyPart {
   void cancelPanel();
 
   // ModelFamilyPart.
-  void applyBlock() override;
+  void applyBlock() override;  // subclasses add their own values after the calibration factor
   // None for a factor of 0: an instrument that was never calibrated.
   std::optional<double> exposureRate(double cps, double cpm) const override;
   void showPanel() override { emit showRequested(); }
@@ -77,9 +79,12 @@ class Calibration : public QObject, public framework::ModelFamilyPart {
   // A block arrived: the panel's focus goes to its cancel button.
   void cancelFocusRequested();
 
- private:
+ protected:
   framework::Module& module_;
+
+ private:
   CalPanelNames panelNames_;
+  bool focusesPanelOnBlock_;
   double calFactor_ = 0;
   double deadTime_ = 0;
   Fields fields_;

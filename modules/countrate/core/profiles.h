@@ -9,5 +9,8 @@ namespace modules::countrate {
 
 // `fileVersion` is the program's own four-part version.
 framework::Profile halden4Profile(std::string fileVersion);
+framework::Profile halden4ecProfile(std::string fileVersion);
+framework::Profile pallasProfile(std::string fileVersion);
+framework::Profile ostrelProfile(std::string fileVersion);
 
 }  // namespace modules::countrate

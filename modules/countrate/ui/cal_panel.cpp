@@ -102,7 +102,10 @@ CalPanel::CalPanel(Calibration& calibration, QWidget* parent)
     if (!isVisible()) show();
   });
   connect(&calibration_, &Calibration::hideRequested, this, &QWidget::hide);
-  connect(&calibration_, &Calibration::cancelFocusRequested, this, [this] { btnCancel_->setFocus(); });
+  connect(&calibration_, &Calibration::cancelFocusRequested, this, [this] {
+    btnCancel_->setFocus();
+    update();
+  });
   showFields();
 }
 

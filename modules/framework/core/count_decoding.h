@@ -8,11 +8,10 @@
 
 namespace modules::framework {
 
-// The count-rate instruments report a 16-bit count, so the hub sends at most 65536. The two
-// low bytes carry everything below that; the third byte is read as well, so that a second
-// of 65535 counts (sent as 00 00 01 00) is kept instead of being lost as "no count". A
-// one-byte payload is byte 0; byte 3 and beyond are not read. v = 0 (and an empty payload)
-// carries no count.
+// The hub sends a 32-bit little-endian value, the count plus 1; a second of 65535 counts
+// arrives as 00 00 01 00, so the whole value is read, not its two low bytes. Shorter payloads
+// are read as far as they go (one byte: byte 0). v = 0 (and an empty payload) carries no
+// count; a v whose count does not fit a signed 32-bit number is not one either.
 std::optional<std::int32_t> decodeCountRateCount(std::span<const std::uint8_t> payload);
 
 }  // namespace modules::framework

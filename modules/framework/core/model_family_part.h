@@ -3,6 +3,7 @@
 // conversion of count rate into exposure rate and the texts it acts on. Its settings panel
 // is a widget the program adds beside it (ModuleAssembly's PanelMaker).
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -26,6 +27,16 @@ class ModelFamilyPart {
   virtual void takeText(std::string_view text) { (void)text; }
   // The family's keys of the preference file, added to (or taken from) the framework's.
   virtual void adjustPreferences(Preferences& preferences) { (void)preferences; }
+
+  // Every count message's count, once shown as it arrived and before the configuration
+  // check: the count the module records in its place (a model's own correction, its own
+  // sums). Runs also before the first block.
+  virtual std::int32_t takeArrivedCount(std::int32_t count) { return count; }
+  // The user chose an averaging time (module.averagingIndex()).
+  virtual void averagingTimeChosen() {}
+  // The display unit was (re)applied and stored in the block: by the unit or alarm-unit
+  // selector, or by an arriving block.
+  virtual void displayUnitApplied() {}
 };
 
 }  // namespace modules::framework

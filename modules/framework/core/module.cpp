@@ -47,20 +47,21 @@ std::int64_t Module::takeCountMessage(std::span<const std::uint8_t> payload) {
 }
 
 bool Module::processCount(std::span<const std::uint8_t> payload) {
-  const std::optional<std::int32_t> count = profile_.decodeCount(payload);
-  if (!count) return false;
+  const std::optional<std::int32_t> raw = profile_.decodeCount(payload);
+  if (!raw) return false;
   const bool asSecond = configReceived_;
   try {
-    countText_ = QString::number(*count);
+    countText_ = QString::number(*raw);
     emit countTextChanged(countText_);
+    const std::int32_t count = familyPart_ ? familyPart_->takeArrivedCount(*raw) : *raw;
     const QDateTime now = clock_.now();
     if (configReceived_) {
-      ring_.push(*count);
+      ring_.push(count);
       if (averagingIndex_ < 0 || averagingIndex_ >= CountRing::kSize) throw NoAveragingTime();
       const int n = averagingIndex_ + 1;
       const double cps = static_cast<double>(ring_.sum(n)) / n;
       rates_ = ratesFrom(cps, familyPart_->exposureRate(cps, cps * 60));
-      const Second second{*count, n, rates_, displayUnit_, now};
+      const Second second{count, n, rates_, displayUnit_, now};
       for (auto& [stage, part] : parts_) part->processSecond(second);
     }
     for (auto& [stage, part] : parts_) part->countMessageEnded(now);
@@ -168,6 +169,11 @@ void Module::setDisplayUnit(int unit) {
   applyDisplayUnit();
 }
 
+void Module::setAveragingIndex(int index) {
+  averagingIndex_ = index;
+  if (familyPart_) familyPart_->averagingTimeChosen();
+}
+
 void Module::loadAveragingIndex(int index) {
   averagingIndex_ = index;
   emit selectorsChanged();
@@ -180,8 +186,8 @@ void Module::loadDisplayUnit(int unit) {
 
 void Module::applyDisplayUnit() {
   for (auto& [stage, part] : parts_) part->displayUnitApplied(displayUnit_);
-  if (displayUnit_ < 0) return;
-  block_[kDisplayUnitOffset] = static_cast<std::uint8_t>(displayUnit_);
+  if (displayUnit_ >= 0) block_[kDisplayUnitOffset] = static_cast<std::uint8_t>(displayUnit_);
+  if (familyPart_) familyPart_->displayUnitApplied();
 }
 
 void Module::setSerialText(std::string serial) {

@@ -73,7 +73,7 @@ class Module : public QObject {
   // User actions of the meter panel.
   void zeroMeter() { ring_.clear(); }
   // cmbAveragingTime: -1 (none) or 0..59 for "1".."60"; read again at every count.
-  void setAveragingIndex(int index) { averagingIndex_ = index; }
+  void setAveragingIndex(int index);
   int averagingIndex() const { return averagingIndex_; }
   // cmbUnits: selects the display unit (-1 none, else a UnitIndex) and runs applyDisplayUnit.
   void setDisplayUnit(int unit);
@@ -93,7 +93,7 @@ class Module : public QObject {
   bool lostSignal() const { return lostSignal_; }
   const CountRing& countRing() const { return ring_; }
   const Rates& rates() const { return rates_; }
-  // The count of the last message, as the hidden edTemp holds it.
+  // The count of the last message as it arrived, as the hidden edtTemp holds it.
   const QString& countText() const { return countText_; }
 
   // SerialText (Windows-1252) and, with it, the application title: tag and serial number.

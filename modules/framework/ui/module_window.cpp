@@ -145,6 +145,7 @@ QWidget* ModuleWindow::buildBottomPanel() {
   QWidget* p = meterPanel_;
   meterGauge_ = placed(new platform::widgets::Meter120(p), "mMeter1", 0, 0, 252, 157);
   alarmArea_ = placed(new QWidget(p), "pnlAlarm", 256, 0, 120, 96);
+  modelArea_ = placed(new QWidget(p), "pnlModel", 256, 98, 120, 60);  // before the label, which covers it
   lblMessage2_ = lostSignalLabel("lblMessage2", p);
   lblMessage2_->setGeometry(256, 98, 118, 60);
   lblMessage2_->setWordWrap(true);

@@ -5,7 +5,8 @@
 // Client area: the top panel (chart and its controls) over the bottom panel, 218 pixels
 // high, with the meter panel on the left and the grid on the right. Chart, chart controls,
 // grid and alarm controls are placed into chartArea(), chartControlsArea(), gridArea() and
-// alarmArea().
+// alarmArea(); a model's own controls into modelArea(), on the meter panel below the alarm
+// controls (120 x 60, under the lost-signal text while that shows).
 
 #include <QMainWindow>
 #include <string>
@@ -44,6 +45,7 @@ class ModuleWindow : public QMainWindow {
   QWidget* chartControlsArea() const { return chartControls_; }
   QWidget* gridArea() const { return gridArea_; }
   QWidget* alarmArea() const { return alarmArea_; }
+  QWidget* modelArea() const { return modelArea_; }
 
  signals:
   // The close sequence, before the window goes.
@@ -73,6 +75,7 @@ class ModuleWindow : public QMainWindow {
   QWidget* chartControls_ = nullptr;
   QWidget* gridArea_ = nullptr;
   QWidget* alarmArea_ = nullptr;
+  QWidget* modelArea_ = nullptr;
   QLabel* lblMessage_ = nullptr;
   QLabel* lblMessage2_ = nullptr;
   QLineEdit* edtTemp_ = nullptr;
