@@ -411,3 +411,106 @@ TEST_F(Desktop, HubStartsHalden4WhichTakesItsBlockAndProcessesCounts) {
   simulator.write("quit");
   EXPECT_TRUE(simulator.waitFor("ok bye", 5000));
 }
+
+namespace {
+
+// One count-rate program driven by the test as its hub: its preferences set up beforehand,
+// a block answering its first "bump!", then counts; the grid rows it autosaves.
+struct ProgramRun {
+  std::vector<std::vector<std::string>> rows;
+  std::string err;
+  std::string ini;  // the preference file as written at close
+};
+
+class CountRateProgramWithOutsideHub : public Desktop {
+ protected:
+  ProgramRun runProgram(const std::string& program, const std::string& windowClass, const std::string& caption,
+                        const std::vector<std::string>& args, const std::string& preferences, const ConfigBlock& block,
+                        const std::vector<int>& counts) {
+    ProgramRun result;
+    const fs::path ini = home / "config" / "vantor-usb" / (program + ".ini");
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini) << preferences;
+    platform::link::WindowId hubWindow = 0;
+    std::optional<platform::link::Peer> module;
+    bool blockSent = false;
+    EXPECT_TRUE(link->registerWindow("TVantorUSB", "Vantor USB",
+                                     [&](const Message& m) -> std::int64_t {
+                                       if (m.dwData == 3 && !blockSent && module) {
+                                         blockSent = true;
+                                         link->send(*module, 1, block, hubWindow);
+                                       }
+                                       return 0;
+                                     },
+                                     &hubWindow)
+                    .ok());
+    Program p(fs::path(VANTOR_BIN_DIR) / program, args, env, tmp.path());
+    EXPECT_TRUE(pumpUntil([&] { return (module = link->find(windowClass, caption)).has_value(); })) << p.err();
+    EXPECT_TRUE(pumpUntil([&] { return blockSent; })) << p.err();
+    for (int c : counts) {
+      std::int64_t r = -1;
+      EXPECT_TRUE(link->send(*module, 0, countPayload(static_cast<std::uint32_t>(c) + 1), hubWindow, &r).ok());
+      EXPECT_EQ(r, 1) << program << " " << c;
+      pumpFor(300);  // four rows per autosave take over a second: each save gets a name of its own
+    }
+    p.terminate();
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    result.err = p.err();
+    for (const auto& f : testing_support::filesStartingWith(home / "Documents" / "Vantor USB Data", "Grid ")) {
+      const auto r = records(f);
+      result.rows.insert(result.rows.end(), r.begin(), r.end());
+    }
+    fs::remove_all(home / "Documents");
+    std::ifstream written(ini, std::ios::binary);
+    std::stringstream text;
+    text << written.rdbuf();
+    result.ini = text.str();
+    link->unregisterWindow(hubWindow);
+    return result;
+  }
+};
+
+constexpr const char* kGridEverySecond =
+    "[Preferences]\r\nAveragingTime=0\r\nUnits=0\r\nIntervalSec=1\r\nAutoSaveGridDatapoints=4\r\nGridOpt1=1\r\n"
+    "GridOpt2=0\r\n";
+
+}  // namespace
+
+// Each second's rate in the grid: Halden4EC's from its counts, Pallas's averaged over the time
+// block byte 182 names (not its preference file), Ostrel's from dead-time corrected counts.
+TEST_F(CountRateProgramWithOutsideHub, AutosaveTheRatesTheirModelsRecord) {
+  const std::vector<int> counts = {1000, 2000, 1000, 5000, 1000, 2000, 1000, 5000, 1000};
+  {
+    const ProgramRun r = runProgram("Halden4EC", "TfrmHalden4EC", "Halden 4EC #3 ", {"Halden", "4EC", "#3"},
+                                    kGridEverySecond, halden4Block("3", "1600"), counts);
+    ASSERT_EQ(r.rows.size(), 8u) << r.err;
+    for (std::size_t i = 0; i < r.rows.size(); ++i) {
+      EXPECT_EQ(r.rows[i][1], std::to_string(counts[i])) << i;
+      EXPECT_DOUBLE_EQ(leadingNumber(r.rows[i][2]), 60.0 * counts[i]) << i;
+    }
+    EXPECT_NE(r.ini.find("AveragingTime=0\r\n"), std::string::npos);
+  }
+  {
+    ConfigBlock b = halden4Block("4", "0900");
+    b[0] = 4, b[182] = 2, b[183] = 1;
+    const ProgramRun r = runProgram("Pallas", "TfrmPallas", "Pallas #4 ", {"Pallas", "#4"}, kGridEverySecond, b, counts);
+    ASSERT_EQ(r.rows.size(), 8u) << r.err;
+    for (std::size_t i = 1; i < r.rows.size(); ++i)
+      EXPECT_DOUBLE_EQ(leadingNumber(r.rows[i][2]), 30.0 * (counts[i] + counts[i - 1])) << i;
+    // Neither kept nor written: the two keys stay as the file had them.
+    EXPECT_NE(r.ini.find("AveragingTime=0\r\nUnits=0\r\n"), std::string::npos) << r.ini;
+  }
+  {
+    ConfigBlock b = halden4Block("7", "3000", 10000);  // 100 us
+    b[0] = 7;
+    const ProgramRun r = runProgram("Ostrel", "TfrmOstrel", "Ostrel Adapter #7 ", {"Ostrel", "Adapter", "#7"},
+                                    std::string(kGridEverySecond) + "DTC=1\r\n", b, counts);
+    ASSERT_EQ(r.rows.size(), 8u) << r.err;
+    const std::map<int, int> corrected = {{1000, 1111}, {2000, 2500}, {5000, 10000}};
+    for (std::size_t i = 0; i < r.rows.size(); ++i) {
+      EXPECT_EQ(r.rows[i][1], std::to_string(corrected.at(counts[i]))) << i;
+      EXPECT_DOUBLE_EQ(leadingNumber(r.rows[i][2]), 60.0 * corrected.at(counts[i])) << i;
+    }
+    EXPECT_NE(r.ini.find("DTC=1\r\n"), std::string::npos) << r.ini;
+  }
+}
