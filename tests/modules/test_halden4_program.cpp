@@ -514,3 +514,37 @@ TEST_F(CountRateProgramWithOutsideHub, AutosaveTheRatesTheirModelsRecord) {
     EXPECT_NE(r.ini.find("DTC=1\r\n"), std::string::npos) << r.ini;
   }
 }
+
+// The hub starts Pallas and Ostrel from its own folder; Ostrel's counts of 400 a second need
+// both bytes and arrive whole.
+TEST_F(Desktop, HubStartsPallasAndOstrelWhichProcessTheirCounts) {
+  Program simulator(fs::path(VANTOR_BIN_DIR) / "vantor-sim", {"--bus", bus.string(), "--second-ms", "250"}, env,
+                    tmp.path());
+  simulator.write("plug 4 41 cps=30");
+  ASSERT_TRUE(simulator.waitFor("ok plugged 41", 5000)) << simulator.err();
+  simulator.write("plug 7 71 cps=400");
+  ASSERT_TRUE(simulator.waitFor("ok plugged 71", 5000)) << simulator.err();
+  Program hub(fs::path(VANTOR_BIN_DIR) / "VantorUSB", {"--sim-bus", bus.string(), "--verbose"}, env, tmp.path());
+
+  auto processed = [&](const std::string& program, bool twoBytes) {
+    const std::string err = hub.err(), line = program + ": in kind 0, 4 bytes -> 1: ";
+    int n = 0;
+    for (auto p = err.find(line); p != std::string::npos; p = err.find(line, p + 1))
+      n += !twoBytes || err.compare(p + line.size() + 3, 2, "00") != 0;
+    return n;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return processed("Pallas", false) >= 3 && processed("Ostrel", true) >= 3; }, 30000))
+      << hub.err();
+  EXPECT_TRUE(link->find("TfrmPallas", "Pallas #41 "));
+  EXPECT_TRUE(link->find("TfrmOstrel", "Ostrel Adapter #71 "));
+  EXPECT_EQ(hub.err().find("Cannot start"), std::string::npos) << hub.err();
+
+  hub.terminate();
+  EXPECT_EQ(hub.wait(10000), 0) << hub.err();
+  for (const char* program : {"Pallas", "Ostrel"})
+    for (pid_t pid : processesOf(fs::path(VANTOR_BIN_DIR) / program, "XDG_RUNTIME_DIR=" + run.string()))
+      ::kill(pid, SIGTERM);
+  EXPECT_TRUE(pumpUntil([&] { return !link->findClass("TfrmPallas") && !link->findClass("TfrmOstrel"); }));
+  simulator.write("quit");
+  EXPECT_TRUE(simulator.waitFor("ok bye", 5000));
+}
