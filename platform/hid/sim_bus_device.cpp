@@ -127,7 +127,7 @@ Status SimBusDevice::readInput(std::vector<std::uint8_t>& report, int timeoutMs)
     if (Status st = answer(*inputPending_, waitMs, f); !st) return st;  // still outstanding
     inputPending_.reset();
     auto* in = std::get_if<simwire::Input>(&f);
-    if (!in || (in->report.empty() && !pendingIsPoll_)) return broken("READ answered with another frame");
+    if (!in || (in->report.empty() && !pendingIsPoll_)) return broken("READ or POLL answered with another frame");
     if (!in->report.empty()) {
       report = std::move(in->report);
       return Status::success();

@@ -28,11 +28,11 @@
 // reports), as hidraw's buffers do. Each request gets exactly one answer with its seq. READ is
 // answered with the oldest report in the connection's input queue, or, when that is empty,
 // with the next report the instrument sends (a new reading each simulated second, its current
-// report repeated every tenth of a second in between), as a hidraw read waits. A client has
-// at most one READ outstanding; when its caller gave up waiting, the report that answers it
-// later is kept for the next read. POLL is a read that does not wait: it is answered at once
-// with the oldest queued report, or with an empty INPUT when there is none; a report answering
-// a POLL given up on is kept likewise. Other answers to a request given up on are skipped.
+// report repeated every tenth of a second in between), as a hidraw read waits. POLL is a read
+// that does not wait: it is answered at once with the oldest queued report, or with an empty
+// INPUT when there is none. A client has at most one READ or POLL outstanding; when its caller
+// gave up waiting, the report that answers it later is kept for the next read. Other answers
+// to a request given up on are skipped.
 //
 // A frame longer than kMaxFrame, shorter than its fields, with bytes left over or of unknown
 // type is invalid; the receiver drops the connection and never reads past what arrived.
