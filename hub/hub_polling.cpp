@@ -37,6 +37,9 @@ void Hub::readInputReports() {
       decodeReading(n, *inst);
       // A module's answer to the relay may have changed the list under us.
       if (n >= deviceCount() || instruments_[n].get() != inst) break;
+      // A module passed over for not answering cost its time-out on this reading; those
+      // queued behind it wait for the next tick, so that it cannot hold up the others.
+      if (moduleSilent(n)) break;
     }
     if (n >= deviceCount()) break;
   }
