@@ -122,6 +122,11 @@ bool AttachedInstrument::readInput() {
   return agent_->readCurrentReport();
 }
 
+bool AttachedInstrument::readQueuedInput() {
+  if (inputReport_ < 0 || !agent_->setCurrentReport(inputReport_)) return false;
+  return agent_->readCurrentReport(0);
+}
+
 bool AttachedInstrument::readRecord() {
   if (featureReport_ < 0 || !agent_->setCurrentReport(featureReport_)) return false;
   const bool ok = agent_->readCurrentReport();

@@ -63,6 +63,8 @@ class AttachedInstrument {
   void unhookAgent();
 
   bool readInput();
+  // Takes the next input report only if one is already queued.
+  bool readQueuedInput();
   bool readRecord();
   bool writeRecord();
   bool sendCommand();

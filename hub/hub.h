@@ -122,6 +122,8 @@ class Hub {
   void receiveText(const std::string& text);
   void addressedCommand(const std::string& command);
   void decodeReading(int n, AttachedInstrument& inst);
+  // Whether the module window of instrument n is being passed over for not answering.
+  bool moduleSilent(int n) const;
   void setCaption(std::string caption);
 
   HubContext ctx_;

@@ -45,6 +45,11 @@ bool Hub::sendToModule(int n, std::uint64_t kind, std::span<const std::uint8_t> 
   }
 }
 
+bool Hub::moduleSilent(int n) const {
+  const models::ModuleProgram& module = models::modelFor(instruments_[n]->typeCode()).module;
+  return !module.program.empty() && silentModules_.count(module.caption(serialTable_[n])) > 0;
+}
+
 bool Hub::sendCount(int n, std::uint32_t value) {
   return sendToModule(n, platform::link::kRecordCount, platform::LeWriter(4).u32(value).take());
 }

@@ -27,13 +27,20 @@ void Hub::pollInstruments() {
 
 void Hub::readInputReports() {
   for (int n = 0; n < deviceCount(); ++n) {
-    AttachedInstrument& inst = *instruments_[n];
-    if (!inst.readInput()) continue;
-    const int stamp = static_cast<int>(inst.value(bTS));
-    if (stamp == inst.lastStamp) continue;
-    inst.lastStamp = stamp;
-    decodeReading(n, inst);
-    // A module's answer to the relay may have changed the list under us.
+    AttachedInstrument* inst = instruments_[n].get();
+    // The first read waits for a report; those already queued behind it are taken too,
+    // without waiting, so that an instrument that fell behind catches up within the tick.
+    for (bool read = inst->readInput(); read; read = inst->readQueuedInput()) {
+      const int stamp = static_cast<int>(inst->value(bTS));
+      if (stamp == inst->lastStamp) continue;
+      inst->lastStamp = stamp;
+      decodeReading(n, *inst);
+      // A module's answer to the relay may have changed the list under us.
+      if (n >= deviceCount() || instruments_[n].get() != inst) break;
+      // A module passed over for not answering cost its time-out on this reading; those
+      // queued behind it wait for the next tick, so that it cannot hold up the others.
+      if (moduleSilent(n)) break;
+    }
     if (n >= deviceCount()) break;
   }
 }

@@ -210,14 +210,18 @@ bool Simulator::answer(Plugged& p, Connection& c, std::span<const std::uint8_t> 
   SimulatedInstrument& in = *p.instrument;
   const wire::Frame frame = wire::decode(bytes);
   wire::Frame reply;
-  if (auto* f = std::get_if<wire::Read>(&frame)) {
-    if (c.queue.empty()) {
-      c.pendingRead = f->seq;  // answered by the next report
-      return true;
-    }
+  auto sendOldest = [&](std::uint32_t seq) {
     const InputReport report = c.queue.front();
     c.queue.pop_front();
-    return sendInput(c, f->seq, report);
+    return sendInput(c, seq, report);
+  };
+  if (auto* f = std::get_if<wire::Read>(&frame)) {
+    if (!c.queue.empty()) return sendOldest(f->seq);
+    c.pendingRead = f->seq;  // answered by the next report
+    return true;
+  } else if (auto* f = std::get_if<wire::Poll>(&frame)) {
+    if (!c.queue.empty()) return sendOldest(f->seq);
+    reply = wire::Input{f->seq, {}};  // a POLL does not wait for the next report
   } else if (auto* f = std::get_if<wire::Write>(&frame)) {
     // Byte 0 is the report ID; this instrument numbers none of its reports.
     if (f->report[0] != 0 || f->report.size() != 1 + kCommandBytes) {

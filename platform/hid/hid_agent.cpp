@@ -336,7 +336,7 @@ std::int64_t HidAgent::element(const VarSlot& var, int e) const {
                  var.info.bitSize, var.info.isSigned());
 }
 
-bool HidAgent::readCurrentReport() {
+bool HidAgent::readCurrentReport(int inputTimeoutMs) {
   ReportSlot* slot = reportSlot(currentReport_);
   if (!slot) return fail(nullptr, Status::fail(Fault::NotFound, "no current report"));
   OpenIntf* intf = interfaceOf(slot->handle);
@@ -354,7 +354,7 @@ bool HidAgent::readCurrentReport() {
     }
     case ReportKind::Input: break;
   }
-  const Deadline deadline(settings.timeoutMs);
+  const Deadline deadline(inputTimeoutMs);
   const int wanted = currentReport_;
   for (;;) {
     if (Status st = intf->device->readInput(buf, deadline.remainingMs()); !st) return fail(intf, st);

@@ -105,7 +105,10 @@ class HidAgent {
   // False on failure, with lastStatus() telling why: Fault::Timeout when no report came,
   // Fault::DeviceGone at once when the device has left. A departed interface is closed with
   // its events from the watcher right after, or at once by closeGoneInterfaces().
-  bool readCurrentReport();
+  bool readCurrentReport() { return readCurrentReport(settings.timeoutMs); }
+  // The same, waiting up to inputTimeoutMs for an input report: 0 takes one only if it is
+  // already queued.
+  bool readCurrentReport(int inputTimeoutMs);
   // Output or feature: sends the current values of the report's variables.
   bool writeCurrentReport();
   const Status& lastStatus() const { return last_; }

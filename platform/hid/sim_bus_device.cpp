@@ -13,8 +13,8 @@
 namespace platform::hid {
 namespace {
 
-// Writes and feature requests have no caller-given time-out; a live simulator answers at
-// once, so this only bounds the wait on one that hangs.
+// Writes, feature requests and POLLs have no caller-given time-out; a live simulator answers
+// them at once, so this only bounds the wait on one that hangs.
 constexpr int kRequestTimeoutMs = 3000;
 constexpr int kHelloTimeoutMs = 3000;
 
@@ -93,36 +93,49 @@ Status SimBusDevice::answer(std::uint32_t seq, int timeoutMs, simwire::Frame& ou
         },
         out);
     if (got == seq) return Status::success();
-    // The report for a READ whose caller gave up waiting: keep it for the next read, within
-    // the bound of a hidraw reader's queue. Any other answer to a request given up on is
-    // skipped.
-    if (auto* in = std::get_if<simwire::Input>(&out); in && readPending_ && got == *readPending_) {
-      readPending_.reset();
-      if (early_.size() < 64) early_.push_back(std::move(in->report));
+    // The report for a READ or POLL whose caller gave up waiting: keep it for the next read,
+    // within the bound of a hidraw reader's queue. Any other answer to a request given up on
+    // is skipped.
+    if (auto* in = std::get_if<simwire::Input>(&out); in && inputPending_ && got == *inputPending_) {
+      inputPending_.reset();
+      if (!in->report.empty() && early_.size() < 64) early_.push_back(std::move(in->report));
     }
   }
 }
 
 Status SimBusDevice::readInput(std::vector<std::uint8_t>& report, int timeoutMs) {
-  if (!early_.empty()) {
-    report = std::move(early_.front());
-    early_.pop_front();
-    return Status::success();
-  }
-  if (!readPending_) {
-    readPending_ = ++seq_;
-    if (Status st = send(simwire::Read{*readPending_}); !st) {
-      readPending_.reset();
-      return st;
+  const Deadline deadline(timeoutMs);
+  for (;;) {
+    if (!early_.empty()) {
+      report = std::move(early_.front());
+      early_.pop_front();
+      return Status::success();
     }
+    if (!inputPending_) {
+      // A read that may not wait asks for what is already queued, and is answered at once.
+      pendingIsPoll_ = deadline.remainingMs() == 0;
+      inputPending_ = ++seq_;
+      const simwire::Frame request =
+          pendingIsPoll_ ? simwire::Frame{simwire::Poll{*inputPending_}} : simwire::Frame{simwire::Read{*inputPending_}};
+      if (Status st = send(request); !st) {
+        inputPending_.reset();
+        return st;
+      }
+    }
+    simwire::Frame f;
+    const int waitMs = pendingIsPoll_ ? kRequestTimeoutMs : deadline.remainingMs();
+    if (Status st = answer(*inputPending_, waitMs, f); !st) return st;  // still outstanding
+    inputPending_.reset();
+    auto* in = std::get_if<simwire::Input>(&f);
+    if (!in || (in->report.empty() && !pendingIsPoll_)) return broken("READ or POLL answered with another frame");
+    if (!in->report.empty()) {
+      report = std::move(in->report);
+      return Status::success();
+    }
+    // Nothing was queued. A POLL left over from a read given up on says nothing about a
+    // caller that may still wait: it goes on with a READ.
+    if (deadline.remainingMs() == 0) return Status::fail(Fault::Timeout, path_);
   }
-  simwire::Frame f;
-  if (Status st = answer(*readPending_, timeoutMs, f); !st) return st;  // still outstanding
-  readPending_.reset();
-  auto* in = std::get_if<simwire::Input>(&f);
-  if (!in) return broken("READ answered with another frame");
-  report = std::move(in->report);
-  return Status::success();
 }
 
 Status SimBusDevice::writeOutput(std::span<const std::uint8_t> report) {

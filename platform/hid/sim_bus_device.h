@@ -40,10 +40,12 @@ class SimBusDevice final : public RawHidDevice {
   std::string path_;
   simwire::Hello hello_;
   std::uint32_t seq_ = 0;
-  // The simulator holds a READ until a report comes, as a hidraw read waits. A READ whose
-  // caller gave up stays outstanding and its report, when it comes, is kept for the next
-  // read instead of being lost; so there is never more than one READ outstanding.
-  std::optional<std::uint32_t> readPending_;
+  // The READ or POLL awaiting its answer. The simulator holds a READ until a report comes,
+  // as a hidraw read waits. One whose caller gave up stays outstanding and its report, when
+  // it comes, is kept for the next read instead of being lost; so there is never more than
+  // one outstanding.
+  std::optional<std::uint32_t> inputPending_;
+  bool pendingIsPoll_ = false;
   std::deque<std::vector<std::uint8_t>> early_;
 };
 

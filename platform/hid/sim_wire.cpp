@@ -19,8 +19,15 @@ LeWriter writer(Type t) {
 }
 
 template <class Report>
-Frame withReport(LeReader& r, Report f) {
-  if (!r.u32(f.seq) || !r.rest(f.report) || f.report.empty() || f.report.size() > kMaxReport) return Invalid{};
+Frame withReport(LeReader& r, Report f, bool mayBeEmpty = false) {
+  if (!r.u32(f.seq) || !r.rest(f.report) || (f.report.empty() && !mayBeEmpty) || f.report.size() > kMaxReport)
+    return Invalid{};
+  return f;
+}
+
+template <class Request>
+Frame withSeqOnly(LeReader& r, Request f) {
+  if (!r.u32(f.seq) || !r.atEnd()) return Invalid{};
   return f;
 }
 
@@ -41,6 +48,7 @@ std::vector<std::uint8_t> encode(const Frame& frame) {
           .take();
     }
     std::vector<std::uint8_t> operator()(const Read& f) { return writer(Type::Read).u32(f.seq).take(); }
+    std::vector<std::uint8_t> operator()(const Poll& f) { return writer(Type::Poll).u32(f.seq).take(); }
     std::vector<std::uint8_t> operator()(const Write& f) { return writer(Type::Write).u32(f.seq).bytes(f.report).take(); }
     std::vector<std::uint8_t> operator()(const GetFeature& f) {
       return writer(Type::GetFeature).u32(f.seq).u8(f.reportId).u16(f.length).take();
@@ -73,11 +81,8 @@ Frame decode(std::span<const std::uint8_t> bytes) {
       h.name.assign(name.begin(), name.end());
       return h;
     }
-    case Type::Read: {
-      Read f;
-      if (!r.u32(f.seq) || !r.atEnd()) return Invalid{};
-      return f;
-    }
+    case Type::Read: return withSeqOnly(r, Read{});
+    case Type::Poll: return withSeqOnly(r, Poll{});
     case Type::GetFeature: {
       GetFeature f;
       if (!r.u32(f.seq) || !r.u8(f.reportId) || !r.u16(f.length) || !r.atEnd()) return Invalid{};
@@ -92,7 +97,7 @@ Frame decode(std::span<const std::uint8_t> bytes) {
     }
     case Type::Write: return withReport(r, Write{});
     case Type::SetFeature: return withReport(r, SetFeature{});
-    case Type::Input: return withReport(r, Input{});
+    case Type::Input: return withReport(r, Input{}, true);
     case Type::Feature: return withReport(r, Feature{});
   }
   return Invalid{};

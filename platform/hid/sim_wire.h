@@ -17,18 +17,22 @@
 //   WRITE        3, u32 seq, report[...]                 client -> server (output report)
 //   GET_FEATURE  4, u32 seq, u8 report id, u16 length    client -> server
 //   SET_FEATURE  5, u32 seq, report[...]                 client -> server
-//   INPUT        6, u32 seq, report[...]                 answer to READ
+//   INPUT        6, u32 seq, report[...]                 answer to READ and POLL; empty only
+//                                                        for a POLL that found no report
 //   FEATURE      7, u32 seq, report[...]                 answer to GET_FEATURE
 //   DONE         8, u32 seq, i32 result                  answer to WRITE and SET_FEATURE:
 //                                                        bytes taken, or a negative errno
+//   POLL         9, u32 seq                              client -> server
 //
 // Every report starts with its report ID byte (0 when the instrument does not number its
 // reports), as hidraw's buffers do. Each request gets exactly one answer with its seq. READ is
 // answered with the oldest report in the connection's input queue, or, when that is empty,
 // with the next report the instrument sends (a new reading each simulated second, its current
-// report repeated every tenth of a second in between), as a hidraw read waits. A client has
-// at most one READ outstanding; when its caller gave up waiting, the report that answers it
-// later is kept for the next read. Other answers to a request given up on are skipped.
+// report repeated every tenth of a second in between), as a hidraw read waits. POLL is a read
+// that does not wait: it is answered at once with the oldest queued report, or with an empty
+// INPUT when there is none. A client has at most one READ or POLL outstanding; when its caller
+// gave up waiting, the report that answers it later is kept for the next read. Other answers
+// to a request given up on are skipped.
 //
 // A frame longer than kMaxFrame, shorter than its fields, with bytes left over or of unknown
 // type is invalid; the receiver drops the connection and never reads past what arrived.
@@ -55,6 +59,7 @@ enum class Type : std::uint8_t {
   Input = 6,
   Feature = 7,
   Done = 8,
+  Poll = 9,
 };
 
 struct Hello {
@@ -63,6 +68,7 @@ struct Hello {
   std::vector<std::uint8_t> descriptor;
 };
 struct Read { std::uint32_t seq = 0; };
+struct Poll { std::uint32_t seq = 0; };
 struct Write { std::uint32_t seq = 0; std::vector<std::uint8_t> report; };
 struct GetFeature { std::uint32_t seq = 0; std::uint8_t reportId = 0; std::uint16_t length = 0; };
 struct SetFeature { std::uint32_t seq = 0; std::vector<std::uint8_t> report; };
@@ -71,7 +77,7 @@ struct Feature { std::uint32_t seq = 0; std::vector<std::uint8_t> report; };
 struct Done { std::uint32_t seq = 0; std::int32_t result = 0; };
 struct Invalid {};
 
-using Frame = std::variant<Invalid, Hello, Read, Write, GetFeature, SetFeature, Input, Feature, Done>;
+using Frame = std::variant<Invalid, Hello, Read, Write, GetFeature, SetFeature, Input, Feature, Done, Poll>;
 
 std::vector<std::uint8_t> encode(const Frame& frame);
 Frame decode(std::span<const std::uint8_t> bytes);

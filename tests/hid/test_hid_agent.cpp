@@ -11,8 +11,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/hid/hid_agent.h"
+#include "platform/hid/sim_bus_device.h"
 #include "platform/hid/sim_bus_source.h"
 #include "sim/sim_thread.h"
 #include "tests/hid/memory_device.h"
@@ -179,6 +181,34 @@ TEST_F(AgentOnBus, ReadingsCarryChangingTimeStampsAndTheQueueIsBounded) {
   sim->call([](sim::Simulator& s) { s.repeatReports(); });
   ASSERT_TRUE(readInput(0));
   EXPECT_EQ(item(0x32), 102);
+}
+
+TEST_F(AgentOnBus, AReadThatMayNotWaitTakesOnlyWhatIsQueued) {
+  ASSERT_EQ(control("plug 1 77"), "ok plugged 77");
+  std::string path;
+  for (const auto& e : std::filesystem::directory_iterator(bus)) path = e.path().string();
+  std::unique_ptr<RawHidDevice> device;
+  ASSERT_TRUE(SimBusDevice::connect(path, device));
+  std::vector<std::uint8_t> report;
+  auto stampOfRead = [&](int timeoutMs) {
+    const auto st = device->readInput(report, timeoutMs);
+    EXPECT_TRUE(st) << platform::describe(st);
+    return report.empty() ? -1 : report.back();  // bTS, the last byte
+  };
+  EXPECT_EQ(device->readInput(report, 0).fault, Fault::Timeout);
+  sim->call([](sim::Simulator& s) { s.advanceSeconds(3); });
+  for (int stamp = 1; stamp <= 3; ++stamp) EXPECT_EQ(stampOfRead(0), stamp);
+  EXPECT_EQ(device->readInput(report, 0).fault, Fault::Timeout);
+
+  // A waiting read given up on stays outstanding; the report that answers it is the next
+  // one taken, by a read that waits or one that does not.
+  EXPECT_EQ(device->readInput(report, 20).fault, Fault::Timeout);
+  sim->call([](sim::Simulator& s) { s.advanceSeconds(2); });
+  EXPECT_EQ(stampOfRead(0), 4);
+  EXPECT_EQ(stampOfRead(0), 5);
+  EXPECT_EQ(device->readInput(report, 0).fault, Fault::Timeout);
+  sim->call([](sim::Simulator& s) { s.advanceSeconds(1); });
+  EXPECT_EQ(stampOfRead(3000), 6);
 }
 
 TEST_F(AgentOnBus, CommandsArriveAsTheInstrumentsCommandRecord) {

@@ -16,6 +16,8 @@ TEST(SimWire, EveryFrameSurvivesARoundTrip) {
       Input{11, {0, 57, 0}},
       Feature{12, std::vector<std::uint8_t>(65, 0xAB)},
       Done{13, -22},
+      Poll{14},
+      Input{15, {}},  // a POLL's answer when nothing is queued
   };
   for (const auto& f : frames) {
     const auto bytes = encode(f);
@@ -33,6 +35,7 @@ TEST(SimWire, MalformedFramesAreInvalid) {
       {2, 1, 0, 0},                              // READ with a short seq
       {2, 1, 0, 0, 0, 9},                        // READ with a byte left over
       {3, 1, 0, 0, 0},                           // WRITE without a report
+      {9, 1, 0, 0, 0, 0},                        // POLL with a byte left over
       std::vector<std::uint8_t>(kMaxFrame + 1, 6),  // oversized
   };
   // HELLO cut anywhere, and with a length field claiming more than came.

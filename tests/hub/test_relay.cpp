@@ -186,6 +186,36 @@ TEST_F(HubOnBus, EachReadingIsRelayedOnceThoughTheReportRepeats) {
   EXPECT_EQ(inbox[1].count(), 7u);
 }
 
+TEST_F(HubOnBus, ReadingsQueuedWhileTheHubStalledAreAllRelayedInTheNextTick) {
+  ASSERT_EQ(sim("plug 1 77 counts=10,11,12,13,14"), "ok plugged 77");
+  ASSERT_EQ(sim("plug 1 78 counts=20,21,22,23,24"), "ok plugged 78");
+  hub::Hub& hub = startHub();
+  openModule("TfrmHalden4", "Halden 4 #77 ");
+  openModule("TfrmHalden4", "Halden 4 #78 ");
+  // Five simulated seconds without a tick: each instrument's queue holds five readings, the
+  // current report repeated every tenth of a second between them.
+  simulator->call([](sim::Simulator& s) {
+    s.advanceTo(5000);
+    return 0;
+  });
+  hub.pollInstruments();
+  const std::map<std::string, std::vector<std::uint32_t>> expected = {
+      {"Halden 4 #77 ", {11, 12, 13, 14, 15}}, {"Halden 4 #78 ", {21, 22, 23, 24, 25}}};
+  auto relayed = [&] {
+    std::map<std::string, std::vector<std::uint32_t>> got;
+    for (const auto& [caption, inbox] : modules)
+      for (const auto& m : inbox) got[caption].push_back(m.count());
+    return got;
+  };
+  EXPECT_EQ(relayed(), expected);
+  // The next ticks find only the last reading repeated: nothing is relayed twice.
+  repeatReports();
+  for (int i = 0; i < 3; ++i) hub.pollInstruments();
+  EXPECT_EQ(relayed(), expected);
+  second();
+  EXPECT_EQ(modules["Halden 4 #77 "].size(), 6u);
+}
+
 TEST_F(HubOnBus, MovedInstrumentsReadingIsRelayedOnce) {
   ASSERT_EQ(sim("plug 8 512"), "ok plugged 512");
   hub::Hub& hub = startHub();
