@@ -137,35 +137,35 @@ Status Link::registerWindow(std::string_view windowClass, std::string_view capti
   sockaddr_un addr{};
   if (!fillAddress(path, addr)) return Status::fail(Fault::TooLarge, "socket path " + path.string());
 
+  // The socket is bound under a private name and linked into place only once it listens: a
+  // client that connected between bind() and listen() would be refused and take the endpoint
+  // for one a crashed program left, and unlink it under a live window.
+  const auto temp = dir_ / ("." + endpoint + "." + std::to_string(::getpid()) + "." + std::to_string(nextWindow_));
+  sockaddr_un tempAddr{};
+  if (!fillAddress(temp, tempAddr)) return Status::fail(Fault::TooLarge, "socket path " + temp.string());
   int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return Status::fromErrno("socket");
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    if (errno != EADDRINUSE) {
-      Status s = Status::fromErrno(path.string());
-      ::close(fd);
-      return s;
-    }
-    // Either a live window of the same class and caption, or what a crashed program left.
-    int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    bool live = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (probe >= 0) ::close(probe);
-    if (live) {
-      ::close(fd);
-      return Status::fail(Fault::Busy, "a window \"" + std::string(caption) + "\" of class " + std::string(windowClass));
-    }
-    ::unlink(path.c_str());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      Status s = Status::fromErrno(path.string());
-      ::close(fd);
-      return s;
-    }
-  }
-  if (::listen(fd, 64) != 0) {
-    Status s = Status::fromErrno(path.string());
+  auto fail = [&](Status s) {
     ::close(fd);
-    ::unlink(path.c_str());
+    ::unlink(temp.c_str());
     return s;
+  };
+  ::unlink(temp.c_str());  // what an earlier process of the same id left
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&tempAddr), sizeof tempAddr) != 0 || ::listen(fd, 64) != 0)
+    return fail(Status::fromErrno(temp.string()));
+  // link() never replaces an endpoint: an existing one is either a live window of the same
+  // class and caption, or what a crashed program left, which is replaced.
+  for (int attempt = 0;; ++attempt) {
+    if (::link(temp.c_str(), path.c_str()) == 0) break;
+    if (errno != EEXIST || attempt > 0) return fail(Status::fromErrno(path.string()));
+    int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    const bool live = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (probe >= 0) ::close(probe);
+    if (live)
+      return fail(Status::fail(Fault::Busy, "a window \"" + std::string(caption) + "\" of class " + std::string(windowClass)));
+    ::unlink(path.c_str());
   }
+  ::unlink(temp.c_str());
   auto w = std::make_unique<Window>();
   w->id = (static_cast<WindowId>(::getpid()) << 24) | nextWindow_++;
   w->windowClass = windowClass;
