@@ -394,7 +394,12 @@ TEST_F(Desktop, HubStartsHalden4WhichTakesItsBlockAndProcessesCounts) {
     return n;
   };
   ASSERT_TRUE(pumpUntil([&] { return processed() >= 5; }, 20000)) << hub.err();
-  EXPECT_EQ(hub.err().find("no H4..."), std::string::npos);
+  // Polling starts before the module is started, so a reading may come before its window
+  // does; once the module holds its block, every relay finds it.
+  {
+    const std::string err = hub.err();
+    EXPECT_EQ(err.find("no H4...", err.find(blockLine)), std::string::npos) << err;
+  }
 
   // The hub's end tells the module, which goes on running until its user closes it.
   hub.terminate();
