@@ -204,7 +204,7 @@ TEST_F(CountRateBlock, CancelRefillsTheFieldsFromWhatTheModuleHolds) {
 
 TEST_F(CountRateBlock, DeadTimeTextFollowsTheUsersDecimalSeparator) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  EXPECT_EQ(Calibration::deadTimeText(1e-4), "1,000E-04");
+  EXPECT_EQ(modules::framework::deadTimeText(1e-4), "1,000E-04");
   double seconds = 0;
   EXPECT_EQ(Calibration::deadTimeReciprocalOf("1,000E-04", &seconds), std::optional<std::uint16_t>(10000));
   EXPECT_DOUBLE_EQ(seconds, 1e-4);

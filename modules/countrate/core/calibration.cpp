@@ -34,7 +34,7 @@ void Calibration::applyBlock() {
 
   if (const std::uint16_t n = deadTimeReciprocal(block)) {
     deadTime_ = 1.0 / n;
-    fields_.deadTime = deadTimeText(deadTime_);
+    fields_.deadTime = framework::deadTimeText(deadTime_);
   } else {
     deadTime_ = 0;
     fields_.deadTime = QStringLiteral("0");
@@ -104,15 +104,9 @@ void Calibration::cancelPanel() {
   emit hideRequested();
   fields_.serial = platform::fromCp1252(serialOf(module_.block()));
   fields_.caption = fields_.serial;
-  fields_.deadTime = deadTimeText(deadTime_);
+  fields_.deadTime = framework::deadTimeText(deadTime_);
   fields_.calFactor = calFactor_;
   emit fieldsChanged();
-}
-
-QString Calibration::deadTimeText(double seconds) {
-  QString text = QString::number(seconds, 'E', 3);  // "1.000E-04": Qt writes two exponent digits at least
-  text.replace(QLatin1Char('.'), QLocale().decimalPoint());
-  return text;
 }
 
 std::optional<std::uint16_t> Calibration::deadTimeReciprocalOf(const QString& text, double* seconds) {

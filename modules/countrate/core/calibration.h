@@ -65,9 +65,6 @@ class Calibration : public QObject, public framework::ModelFamilyPart {
   std::optional<double> exposureRate(double cps, double cpm) const override;
   void showPanel() override { emit showRequested(); }
 
-  // Dead time in the panel: exponent form, four significant figures, the user's decimal
-  // separator ("1.000E-04").
-  static QString deadTimeText(double seconds);
   // The block's reciprocal for a dead-time entry in the user's locale (exponents accepted),
   // nullopt when the entry has none the block can hold.
   static std::optional<std::uint16_t> deadTimeReciprocalOf(const QString& text, double* seconds);

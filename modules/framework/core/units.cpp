@@ -46,3 +46,9 @@ QString formatRate(double value, int decimals, int unit, const QLocale& locale) 
 }
 
 }  // namespace modules::framework
+
+QString deadTimeText(double seconds) {
+  QString text = QString::number(seconds, 'E', 3);  // Qt writes two exponent digits at least
+  text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+  return text;
+}

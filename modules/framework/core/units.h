@@ -43,4 +43,8 @@ QString unitLabel(int unit);
 // the unit ("1,234.5 cpm").
 QString formatRate(double value, int decimals, int unit, const QLocale& locale = QLocale());
 
+// A dead time in seconds as the calibration panels show it: exponent form, four significant
+// figures, at least two exponent figures, the user's decimal separator ("2.500E-04").
+QString deadTimeText(double seconds);
+
 }  // namespace modules::framework
