@@ -45,10 +45,10 @@ QString formatRate(double value, int decimals, int unit, const QLocale& locale) 
   return locale.toString(value, 'f', decimals) + QLatin1Char(' ') + unitLabel(unit);
 }
 
-}  // namespace modules::framework
-
 QString deadTimeText(double seconds) {
   QString text = QString::number(seconds, 'E', 3);  // Qt writes two exponent digits at least
   text.replace(QLatin1Char('.'), QLocale().decimalPoint());
   return text;
 }
+
+}  // namespace modules::framework
