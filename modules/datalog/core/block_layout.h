@@ -53,7 +53,9 @@ struct PackedSettings {
   // None when bytes 21, 24 and 25 are no valid date (an instrument never calibrated); an
   // encode then leaves those bytes as they are.
   std::optional<CalibrationDate> calibrationDate;
-  int displayMode = 0;          // 0..5 in the panel's list; -1 none selected (written as 255)
+  // Display mode and isotope: positions in the panel's lists, as stored (a decode gives 0..255;
+  // the panel takes anything outside its list as none selected). -1 is written as 255.
+  int displayMode = 0;          // 0..5 in the panel's list; -1 none selected
   std::uint8_t unitCode = 0;    // the instrument's unit number (offset 23)
   int isotope = 0;              // 0..8 in the panel's list, 0 none; -1 none selected (255)
   int contrast = 0;             // offset 27
@@ -103,17 +105,21 @@ std::uint16_t sensitivityOf(const BlockBytes& block);
 std::uint8_t unitCodeFor(int displayMode, int isotope, bool isotopeCodes, std::uint8_t previous);
 
 // Dead time: the reciprocal the block stores for a dead time in seconds, or none when it
-// cannot hold it. 0 or below means no correction (reciprocal 0); above 0 the reciprocal is
-// the whole part of 1/seconds and must lie in 1..65535, that is seconds in (1/65536, 1].
+// cannot hold it (and for NaN). 0 or below means no correction (reciprocal 0); above 0 the
+// reciprocal is the largest whole number not above 1/seconds, worked out so that a decimal
+// dead time with an exact reciprocal (3.2E-4: 3125) is not cut one short by the double
+// division, and must lie in 1..65535, that is seconds in (1/65536, 1].
 std::optional<std::uint16_t> deadTimeReciprocalFor(double seconds);
 inline constexpr double kDeadTimeMinSeconds = 1.0 / 65536;  // exclusive
 inline constexpr double kDeadTimeMaxSeconds = 1.0;
 // Seconds for a stored reciprocal; 0 for 0.
 double deadTimeSeconds(std::uint16_t reciprocal);
 
-// Efficiency: the whole number of ten-thousandths not above `value` (the product rounded
-// to double first), none outside what 16 bits hold.
+// Efficiency: the largest whole number n of ten-thousandths with n / 10000 not above
+// `value` (so 0.0113 gives 113, where cutting the double product 112.99999999999999 would
+// give 112); none for a negative value, NaN, or a value from 6.5536 on, which 16 bits cannot hold.
 std::optional<std::uint16_t> efficiencyUnitsFor(double value);
+// The largest efficiency the block holds, counts per disintegration.
 inline constexpr double kEfficiencyMax = 6.5535;
 
 }  // namespace modules::datalog
