@@ -51,8 +51,7 @@ bool Module::processCount(std::span<const std::uint8_t> payload) {
   if (!raw) return false;
   const bool asSecond = configReceived_;
   try {
-    countText_ = QString::number(*raw);
-    emit countTextChanged(countText_);
+    if (profile_.countInTemp) showTempText(QString::number(*raw));
     const std::int32_t count = familyPart_ ? familyPart_->takeArrivedCount(*raw) : *raw;
     const QDateTime now = clock_.now();
     if (configReceived_) {
@@ -75,7 +74,7 @@ std::int64_t Module::takeBlockMessage(std::span<const std::uint8_t> payload) {
   if (payload.size() < kBlockSize) {
     // A block cut short would leave the rest of the module's copy stale or zero, and a later
     // write-back would carry that into the instrument: refuse it whole.
-    report(QStringLiteral("HandleCopyDataArray error"));
+    report(QString::fromStdString(profile_.blockErrorText));
     return 0;
   }
   std::copy_n(payload.begin(), kBlockSize, block_.begin());
@@ -84,7 +83,7 @@ std::int64_t Module::takeBlockMessage(std::span<const std::uint8_t> payload) {
   try {
     applyReceivedBlock();
   } catch (const std::exception&) {
-    report(QStringLiteral("HandleCopyDataArray error"));
+    report(QString::fromStdString(profile_.blockErrorText));
   }
   return 1;
 }
@@ -203,6 +202,11 @@ QString Module::applicationTitle() const {
 void Module::report(const QString& text) { dialogs_.message(applicationTitle(), text, platform::Dialogs::Icon::Warning); }
 
 void Module::notify(const QString& text) { dialogs_.notify(applicationTitle(), text, platform::Dialogs::Icon::Warning); }
+
+void Module::showTempText(const QString& text) {
+  countText_ = text;
+  emit countTextChanged(countText_);
+}
 
 void Module::setLostSignal(bool lost) {
   if (lost == lostSignal_) return;

@@ -93,8 +93,10 @@ class Module : public QObject {
   bool lostSignal() const { return lostSignal_; }
   const CountRing& countRing() const { return ring_; }
   const Rates& rates() const { return rates_; }
-  // The count of the last message as it arrived, as the hidden edtTemp holds it.
+  // What the hidden edtTemp holds: the count of the last message as it arrived, or what
+  // the family puts there instead.
   const QString& countText() const { return countText_; }
+  void showTempText(const QString& text);
 
   // SerialText (Windows-1252) and, with it, the application title: tag and serial number.
   void setSerialText(std::string serial);
@@ -115,6 +117,8 @@ class Module : public QObject {
   void applicationTitleChanged(const QString& title);
   // The module changed a selector itself (not through setAveragingIndex/setDisplayUnit).
   void selectorsChanged();
+  // The hub told the module to end at once: no close sequence, no preferences written.
+  void quitRequested();
 
  private:
   void applyReceivedBlock();

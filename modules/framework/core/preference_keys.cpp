@@ -1,5 +1,7 @@
 #include "modules/framework/core/preference_keys.h"
 
+#include <algorithm>
+
 #include "modules/framework/core/alarm.h"
 #include "modules/framework/core/chart_recorder.h"
 #include "modules/framework/core/count_ring.h"
@@ -34,21 +36,6 @@ Preferences frameworkPreferences(const PreferenceTargets& t) {
   };
 
   p.loads = {
-      {"AutoRange", true,
-       [&m = t.meter](const PreferenceValue& v) {
-         if (asBool(v) != m.autoRange()) m.setAutoRange(asBool(v));
-       }},
-      {"Range", 0,
-       [&m = t.meter](const PreferenceValue& v) {
-         m.loadRangeIndex(itemIndex(asInt(v), kRangeCount, 0));
-         // The manual scale goes with the range it was saved with, not only with a scale
-         // maximum text that happens to differ from the edit's.
-         if (!m.autoRange()) m.setScaleMax(m.scaleMaxText());
-       }},
-      {"ScaleMax", QStringLiteral("100"),
-       [&m = t.meter](const PreferenceValue& v) {
-         if (asText(v) != m.scaleMaxText()) m.setScaleMax(asText(v));
-       }},
       {"AveragingTime", kDefaultAveragingIndex,
        [&m = t.module](const PreferenceValue& v) {
          m.loadAveragingIndex(itemIndex(asInt(v), CountRing::kSize, kDefaultAveragingIndex));
@@ -70,6 +57,26 @@ Preferences frameworkPreferences(const PreferenceTargets& t) {
        }},
       {"ScrollWidth", QStringLiteral("2"), [&c = t.chart](const PreferenceValue& v) { c.setScrollWidth(asText(v)); }},
   };
+  if (t.meter) {
+    // Read before everything else: the alarm's threshold below shares "ScaleMax".
+    p.loads.insert(p.loads.begin(), {
+      {"AutoRange", true,
+       [&m = *t.meter](const PreferenceValue& v) {
+         if (asBool(v) != m.autoRange()) m.setAutoRange(asBool(v));
+       }},
+      {"Range", 0,
+       [&m = *t.meter](const PreferenceValue& v) {
+         m.loadRangeIndex(itemIndex(asInt(v), kRangeCount, 0));
+         // The manual scale goes with the range it was saved with, not only with a scale
+         // maximum text that happens to differ from the edit's.
+         if (!m.autoRange()) m.setScaleMax(m.scaleMaxText());
+       }},
+      {"ScaleMax", QStringLiteral("100"),
+       [&m = *t.meter](const PreferenceValue& v) {
+         if (asText(v) != m.scaleMaxText()) m.setScaleMax(asText(v));
+       }},
+    });
+  }
   setting("GridOpt1", s.GridOpt1);
   setting("GridOpt2", s.GridOpt2);
   setting("IntervalSec", s.IntervalSec);
@@ -90,8 +97,6 @@ Preferences frameworkPreferences(const PreferenceTargets& t) {
   p.saves = {
       {"AveragingTime", [&m = t.module] { return PreferenceValue(m.averagingIndex()); }},
       {"Units", [&m = t.module] { return PreferenceValue(m.displayUnit()); }},
-      {"AutoRange", [&m = t.meter] { return PreferenceValue(m.autoRange()); }},
-      {"Range", [&m = t.meter] { return PreferenceValue(m.rangeIndex()); }},
       {"Alarm", [&a = t.alarm] { return PreferenceValue(a.enabled()); }},
       {"ScaleMax", [&a = t.alarm] { return PreferenceValue(a.threshold()); }},
       {"AlarmUnits", [&a = t.alarm] { return PreferenceValue(a.alarmUnit()); }},
@@ -110,6 +115,11 @@ Preferences frameworkPreferences(const PreferenceTargets& t) {
       {"ShowGrid", [&g = t.grid] { return PreferenceValue(g.showGrid()); }},
       {"WindowState", [get = t.windowState] { return PreferenceValue(get()); }},
   };
+  if (t.meter) {
+    const auto units = std::find_if(p.saves.begin(), p.saves.end(), [](const PreferenceSave& k) { return k.key == "Units"; });
+    p.saves.insert(units + 1, {{"AutoRange", [&m = *t.meter] { return PreferenceValue(m.autoRange()); }},
+                               {"Range", [&m = *t.meter] { return PreferenceValue(m.rangeIndex()); }}});
+  }
   return p;
 }
 

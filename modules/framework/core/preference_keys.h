@@ -18,7 +18,7 @@ struct RecordingSettings;
 
 struct PreferenceTargets {
   Module& module;
-  MeterPanel& meter;
+  MeterPanel* meter;  // null without a meter: "AutoRange" and "Range" are neither read nor written
   Alarm& alarm;
   ChartRecorder& chart;
   GridRecorder& grid;

@@ -34,6 +34,17 @@ struct Profile {
   // then to the installed data folder.
   std::vector<std::string> helpFiles = {"Help/Vantor USB.html", "Help/Vantor_USB.pdf", "Vantor_USB.pdf"};
 
+  // How the main window and the link handling differ in the data-logging programs, which
+  // show a numeric readout of their own in place of the meter.
+  bool meterGauge = true;                // false: the family's readout fills the meter panel's top
+  bool keyFilters = true;                // edtAlarmVal and edtScrollWidth take digits only
+  bool alarmUnitAppliesDisplay = true;   // choosing an alarm unit re-applies the display unit
+  bool saveGridButton = false;           // "Save Grid" beside the grid
+  bool countInTemp = true;               // the hidden edtTemp holds each count as it arrived
+  int clientWidth = 792;                 // the main window's design client size, layout "All"
+  int clientHeight = 554;
+  std::string blockErrorText = "HandleCopyDataArray error";
+
   // A kind-0 payload to the count of the last second; nullopt when it carries none.
   std::function<std::optional<std::int32_t>(std::span<const std::uint8_t>)> decodeCount;
   // The model family's part of the module.

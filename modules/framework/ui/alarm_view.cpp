@@ -14,10 +14,11 @@
 
 namespace modules::framework {
 
-AlarmView::AlarmView(Alarm& alarm, QWidget* area) : QObject(area), alarm_(alarm) {
+AlarmView::AlarmView(Alarm& alarm, QWidget* area, bool keyFilter, bool unitAppliesDisplay)
+    : QObject(area), alarm_(alarm) {
   chkAlarm_ = placed(new QCheckBox(QStringLiteral("Enable Alarm at"), area), "chkAlarm", 0, 0, 120, 20);
   edtAlarmVal_ = placed(new QLineEdit(area), "edtAlarmVal", 2, 22, 54, 22);
-  edtAlarmVal_->installEventFilter(new DigitKeyFilter(edtAlarmVal_));
+  if (keyFilter) edtAlarmVal_->installEventFilter(new DigitKeyFilter(edtAlarmVal_));
   cmbAlarmUnits_ = placed(new QComboBox(area), "cmbAlarmUnits", 60, 22, 60, 22);
   for (int u = 0; u < kUnitCount; ++u) cmbAlarmUnits_->addItem(unitLabel(u));
   chkLatch_ = placed(new QCheckBox(QStringLiteral("Latch Alarm"), area), "chkLatch", 0, 48, 120, 20);
@@ -26,7 +27,8 @@ AlarmView::AlarmView(Alarm& alarm, QWidget* area) : QObject(area), alarm_(alarm)
 
   connect(chkAlarm_, &QCheckBox::toggled, &alarm_, &Alarm::setAlarmEnabled);
   connect(edtAlarmVal_, &QLineEdit::textChanged, &alarm_, &Alarm::setThreshold);
-  connect(cmbAlarmUnits_, &QComboBox::currentIndexChanged, &alarm_, &Alarm::chooseAlarmUnit);
+  connect(cmbAlarmUnits_, &QComboBox::currentIndexChanged, &alarm_,
+          unitAppliesDisplay ? &Alarm::chooseAlarmUnit : &Alarm::setAlarmUnit);
   connect(chkLatch_, &QCheckBox::toggled, &alarm_, &Alarm::setLatch);
   connect(btbtnReset_, &QPushButton::clicked, &alarm_, &Alarm::resetAlarm);
   connect(&alarm_, &Alarm::changed, this, &AlarmView::show);

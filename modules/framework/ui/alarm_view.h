@@ -19,7 +19,9 @@ class AlarmView : public QObject {
   Q_OBJECT
 
  public:
-  AlarmView(Alarm& alarm, QWidget* area);
+  // `keyFilter`: the threshold takes digits only. `unitAppliesDisplay`: choosing an alarm
+  // unit re-applies the display unit.
+  AlarmView(Alarm& alarm, QWidget* area, bool keyFilter = true, bool unitAppliesDisplay = true);
 
  private:
   void show();

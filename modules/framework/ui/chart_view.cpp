@@ -16,7 +16,7 @@
 
 namespace modules::framework {
 
-ChartView::ChartView(ChartRecorder& chart, QWidget* chartArea, QWidget* controlsArea)
+ChartView::ChartView(ChartRecorder& chart, QWidget* chartArea, QWidget* controlsArea, bool keyFilter)
     : QObject(chartArea), chart_(chart) {
   auto* fill = new QVBoxLayout(chartArea);
   fill->setContentsMargins(0, 0, 0, 0);
@@ -28,7 +28,7 @@ ChartView::ChartView(ChartRecorder& chart, QWidget* chartArea, QWidget* controls
   chkScroll_ = named(new QCheckBox(QStringLiteral("Scroll"), controlsArea), "chkScroll");
   edtScrollWidth_ = named(new QLineEdit(QStringLiteral("2"), controlsArea), "edtScrollWidth");
   edtScrollWidth_->setFixedWidth(40);
-  edtScrollWidth_->installEventFilter(new DigitKeyFilter(edtScrollWidth_));
+  if (keyFilter) edtScrollWidth_->installEventFilter(new DigitKeyFilter(edtScrollWidth_));
   auto* minutes = named(new QLabel(QStringLiteral("minutes"), controlsArea), "lblMinutes");
   auto* clear = named(new QPushButton(QStringLiteral("Clear Chart"), controlsArea), "btnClearChart");
   row->addWidget(chkScroll_);

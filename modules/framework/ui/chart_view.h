@@ -23,7 +23,8 @@ class ChartView : public QObject {
   Q_OBJECT
 
  public:
-  ChartView(ChartRecorder& chart, QWidget* chartArea, QWidget* controlsArea);
+  // `keyFilter`: the scroll width takes digits only.
+  ChartView(ChartRecorder& chart, QWidget* chartArea, QWidget* controlsArea, bool keyFilter = true);
   ~ChartView() override;
 
  private:

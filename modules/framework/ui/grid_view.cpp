@@ -13,7 +13,7 @@
 
 namespace modules::framework {
 
-GridView::GridView(GridRecorder& grid, QWidget* area) : QObject(area), grid_(grid) {
+GridView::GridView(GridRecorder& grid, QWidget* area, bool saveButton) : QObject(area), grid_(grid) {
   auto* column = new QVBoxLayout(area);
   column->setContentsMargins(4, 2, 4, 2);
   column->setSpacing(2);
@@ -33,6 +33,10 @@ GridView::GridView(GridRecorder& grid, QWidget* area) : QObject(area), grid_(gri
   btnClearGrid_ = named(new QPushButton(QStringLiteral("Clear Grid"), area), "btnClearGrid");
   row->addWidget(chkShowGrid_);
   row->addStretch(1);
+  if (saveButton) {
+    saveGridB_ = named(new QPushButton(QStringLiteral("Save Grid"), area), "SaveGridB");
+    row->addWidget(saveGridB_);
+  }
   row->addWidget(btnClearGrid_);
   column->addLayout(row);
 

@@ -18,13 +18,16 @@ class GridView : public QObject {
   Q_OBJECT
 
  public:
-  GridView(GridRecorder& grid, QWidget* area);
+  // `saveButton`: a "Save Grid" button beside "Clear Grid"; saveButton() is null without.
+  GridView(GridRecorder& grid, QWidget* area, bool saveButton = false);
+  QPushButton* saveButton() const { return saveGridB_; }
 
  private:
   GridRecorder& grid_;
   QTableView* grdData_ = nullptr;
   QCheckBox* chkShowGrid_ = nullptr;
   QPushButton* btnClearGrid_ = nullptr;
+  QPushButton* saveGridB_ = nullptr;
 };
 
 }  // namespace modules::framework

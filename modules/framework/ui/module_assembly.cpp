@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
 
 #include "modules/framework/core/preference_keys.h"
 #include "modules/framework/ui/about_box.h"
@@ -29,20 +30,21 @@ ModuleAssembly::ModuleAssembly(const Profile& profile, const PanelMaker& makePan
   module_.attach(Stage::Grid, grid_);
   module_.attach(Stage::Chart, chart_);
   module_.attach(Stage::Alarm, alarm_);
-  module_.attach(Stage::Meter, meter_);
+  // Without the gauge the family has attached its readout at this stage.
+  if (profile.meterGauge) module_.attach(Stage::Meter, meter_);
   alarm_.setSound(services_.sound);
   help_.setOpener(services_.opener ? services_.opener : &desktopOpener_);
   setDataFolder(services_.dataFolder);
   QObject::connect(&alarm_, &Alarm::changed, &meter_, [this] { meter_.setAlarm(alarm_.indicated()); });
 
-  new ChartView(chart_, window_.chartArea(), window_.chartControlsArea());
-  new GridView(grid_, window_.gridArea());
-  new AlarmView(alarm_, window_.alarmArea());
+  new ChartView(chart_, window_.chartArea(), window_.chartControlsArea(), profile.keyFilters);
+  gridView_ = new GridView(grid_, window_.gridArea(), profile.saveGridButton);
+  new AlarmView(alarm_, window_.alarmArea(), profile.keyFilters, profile.alarmUnitAppliesDisplay);
   preferencesDialog_ = new PreferencesDialog(profile, module_, settings_, grid_, &window_);
   aboutBox_ = new AboutBox(profile, &window_);
   connectMenus();
 
-  preferences_ = frameworkPreferences({module_, meter_, alarm_, chart_, grid_, settings_,
+  preferences_ = frameworkPreferences({module_, profile.meterGauge ? &meter_ : nullptr, alarm_, chart_, grid_, settings_,
                                        [this] { return static_cast<int>(window_.viewLayout()); },
                                        [this](int layout) { window_.setViewLayout(static_cast<ModuleWindow::ViewLayout>(layout)); }});
   familyPart_->adjustPreferences(preferences_);
@@ -60,6 +62,8 @@ void ModuleAssembly::connectMenus() {
   SaveDialog& save = services_.saveDialog ? *services_.saveDialog : fileSaveDialog_;
   QObject::connect(action("SaveChart1"), &QAction::triggered, &window_, [this, &save] { chart_.saveChartAs(save); });
   QObject::connect(action("SaveGrid1"), &QAction::triggered, &window_, [this, &save] { grid_.saveGridAs(save); });
+  if (QPushButton* b = gridView_->saveButton())
+    QObject::connect(b, &QPushButton::clicked, &window_, [this, &save] { grid_.saveGridAs(save); });
   QObject::connect(action("Preferences1"), &QAction::triggered, preferencesDialog_,
                    &PreferencesDialog::showPreferences);
   QObject::connect(action("About1"), &QAction::triggered, aboutBox_, &QWidget::show);

@@ -25,6 +25,7 @@ namespace modules::framework {
 
 class AboutBox;
 class AlarmSound;
+class GridView;
 class PreferencesDialog;
 
 // Adds the model family's settings panel to the main window, which owns it; one per family
@@ -86,6 +87,7 @@ class ModuleAssembly {
   DesktopDocumentOpener desktopOpener_;
   PreferencesDialog* preferencesDialog_ = nullptr;  // owned by the window
   AboutBox* aboutBox_ = nullptr;                    // owned by the window
+  GridView* gridView_ = nullptr;                    // owned by the grid area
   Preferences preferences_;
 };
 

@@ -23,11 +23,12 @@
 namespace modules::framework {
 namespace {
 
-constexpr int kClientWidth = 792;
-constexpr int kTopHeight = 336;
-constexpr int kChartHeight = 301;
-constexpr int kBottomHeight = 218;
-constexpr QSize kMeterPanelSize(376, 216);
+constexpr int kChartControlsHeight = 35;
+constexpr int kMeterPanelWidth = 376;
+// The bottom panel: meter, its scale controls and the alarm beside the meter; or, without the
+// meter, the readout over the selectors over the alarm controls.
+constexpr int kGaugeBottomHeight = 218;
+constexpr int kReadoutBottomHeight = 268;
 
 QFont lostSignalFont() {
   QFont f(QStringLiteral("Tahoma"));
@@ -122,7 +123,7 @@ QWidget* ModuleWindow::buildTopPanel() {
   chartArea_->setMinimumHeight(60);
   chartControls_ = new QWidget(topPanel_);
   chartControls_->setObjectName(QStringLiteral("pnlChartControls"));
-  chartControls_->setFixedHeight(kTopHeight - kChartHeight);
+  chartControls_->setFixedHeight(kChartControlsHeight);
   lblMessage_ = lostSignalLabel("lblMessage", topPanel_);
   lblMessage_->setAlignment(Qt::AlignRight | Qt::AlignTop);
   grid->addWidget(chartArea_, 0, 0);
@@ -134,46 +135,58 @@ QWidget* ModuleWindow::buildTopPanel() {
 QWidget* ModuleWindow::buildBottomPanel() {
   bottomPanel_ = new QWidget;
   bottomPanel_->setObjectName(QStringLiteral("pnlBottom"));
-  bottomPanel_->setFixedHeight(kBottomHeight);
+  bottomPanel_->setFixedHeight(bottomHeight());
   auto* row = new QHBoxLayout(bottomPanel_);
   row->setContentsMargins(0, 1, 0, 1);
   row->setSpacing(0);
 
   meterPanel_ = new QWidget(bottomPanel_);
   meterPanel_->setObjectName(QStringLiteral("pnlMeter"));
-  meterPanel_->setFixedSize(kMeterPanelSize);
+  meterPanel_->setFixedSize(kMeterPanelWidth, bottomHeight() - 2);
   QWidget* p = meterPanel_;
-  meterGauge_ = placed(new platform::widgets::Meter120(p), "mMeter1", 0, 0, 252, 157);
-  alarmArea_ = placed(new QWidget(p), "pnlAlarm", 256, 0, 120, 96);
-  modelArea_ = placed(new QWidget(p), "pnlModel", 256, 98, 120, 60);  // before the label, which covers it
-  lblMessage2_ = lostSignalLabel("lblMessage2", p);
-  lblMessage2_->setGeometry(256, 98, 118, 60);
+  QPushButton* zero = nullptr;
+  int selectorsTop = 0;
+  if (module_.profile().meterGauge) {
+    meterGauge_ = placed(new platform::widgets::Meter120(p), "mMeter1", 0, 0, 252, 157);
+    alarmArea_ = placed(new QWidget(p), "pnlAlarm", 256, 0, 120, 96);
+    modelArea_ = placed(new QWidget(p), "pnlModel", 256, 98, 120, 60);  // before the label, which covers it
+    lblMessage2_ = lostSignalLabel("lblMessage2", p);
+    lblMessage2_->setGeometry(256, 98, 118, 60);
+
+    chkAutoRange_ = placed(new QCheckBox(QStringLiteral("Auto Range"), p), "chkAutoRange", 4, 162, 88, 22);
+    chkAutoRange_->setChecked(true);
+    cmbRange_ = placed(new QComboBox(p), "cmbRange", 94, 162, 60, 22);
+    cmbRange_->addItems({QStringLiteral("x1"), QStringLiteral("x10"), QStringLiteral("x100"), QStringLiteral("x1K"),
+                         QStringLiteral("x10K")});
+    placed(new QLabel(QStringLiteral("Scale Max"), p), "lblScaleMax", 160, 162, 56, 22);
+    edtScaleMax_ = placed(new QLineEdit(p), "edtScaleMax", 216, 162, 60, 22);
+    edtScaleMax_->installEventFilter(this);
+    zero = placed(new QPushButton(QStringLiteral("Zero"), p), "btnZeroMeter", 296, 160, 72, 26);
+    selectorsTop = 190;
+    connect(chkAutoRange_, &QCheckBox::toggled, &meter_, &MeterPanel::setAutoRange);
+    connect(cmbRange_, &QComboBox::currentIndexChanged, &meter_, &MeterPanel::selectRange);
+    connect(edtScaleMax_, &QLineEdit::textChanged, &meter_, &MeterPanel::setScaleMax);
+  } else {
+    modelArea_ = placed(new QWidget(p), "pnlModel", 0, 0, kMeterPanelWidth, 136);
+    selectorsTop = 140;
+    zero = placed(new QPushButton(QStringLiteral("Zero"), p), "btnZeroMeter", 296, selectorsTop - 2, 72, 26);
+    alarmArea_ = placed(new QWidget(p), "pnlAlarm", 4, 168, 120, 96);
+    lblMessage2_ = lostSignalLabel("lblMessage2", p);
+    lblMessage2_->setGeometry(136, 168, 232, 60);
+  }
   lblMessage2_->setWordWrap(true);
 
-  chkAutoRange_ = placed(new QCheckBox(QStringLiteral("Auto Range"), p), "chkAutoRange", 4, 162, 88, 22);
-  chkAutoRange_->setChecked(true);
-  cmbRange_ = placed(new QComboBox(p), "cmbRange", 94, 162, 60, 22);
-  cmbRange_->addItems({QStringLiteral("x1"), QStringLiteral("x10"), QStringLiteral("x100"), QStringLiteral("x1K"),
-                       QStringLiteral("x10K")});
-  placed(new QLabel(QStringLiteral("Scale Max"), p), "lblScaleMax", 160, 162, 56, 22);
-  edtScaleMax_ = placed(new QLineEdit(p), "edtScaleMax", 216, 162, 60, 22);
-  edtScaleMax_->installEventFilter(this);
-  auto* zero = placed(new QPushButton(QStringLiteral("Zero"), p), "btnZeroMeter", 296, 160, 72, 26);
-
-  placed(new QLabel(QStringLiteral("Units"), p), "lblUnits", 4, 190, 32, 22);
-  cmbUnits_ = placed(new QComboBox(p), "cmbUnits", 38, 190, 76, 22);
+  placed(new QLabel(QStringLiteral("Units"), p), "lblUnits", 4, selectorsTop, 32, 22);
+  cmbUnits_ = placed(new QComboBox(p), "cmbUnits", 38, selectorsTop, 76, 22);
   for (int u = 0; u < kUnitCount; ++u) cmbUnits_->addItem(unitLabel(u));
-  placed(new QLabel(QStringLiteral("Averaging time"), p), "lblAveragingTime", 124, 190, 84, 22);
-  cmbAveragingTime_ = placed(new QComboBox(p), "cmbAveragingTime", 210, 190, 56, 22);
+  placed(new QLabel(QStringLiteral("Averaging time"), p), "lblAveragingTime", 124, selectorsTop, 84, 22);
+  cmbAveragingTime_ = placed(new QComboBox(p), "cmbAveragingTime", 210, selectorsTop, 56, 22);
   for (int s = 1; s <= CountRing::kSize; ++s) cmbAveragingTime_->addItem(QString::number(s));
 
-  // The count of every message, never shown.
-  edtTemp_ = placed(new QLineEdit(p), "edtTemp", 296, 190, 72, 22);
+  // The count of every message (or the family's text in its place), never shown.
+  edtTemp_ = placed(new QLineEdit(p), "edtTemp", 296, selectorsTop, 72, 22);
   edtTemp_->hide();
 
-  connect(chkAutoRange_, &QCheckBox::toggled, &meter_, &MeterPanel::setAutoRange);
-  connect(cmbRange_, &QComboBox::currentIndexChanged, &meter_, &MeterPanel::selectRange);
-  connect(edtScaleMax_, &QLineEdit::textChanged, &meter_, &MeterPanel::setScaleMax);
   connect(zero, &QPushButton::clicked, &module_, &Module::zeroMeter);
   connect(cmbUnits_, &QComboBox::currentIndexChanged, &module_, &Module::setDisplayUnit);
   connect(cmbAveragingTime_, &QComboBox::currentIndexChanged, &module_, &Module::setAveragingIndex);
@@ -196,10 +209,11 @@ void ModuleWindow::connectModule() {
   // on X11, and the hub finds this window by its caption, so none is set.
   connect(&module_, &Module::applicationTitleChanged, this, &QWidget::setWindowIconText);
   connect(&module_, &Module::selectorsChanged, this, &ModuleWindow::showSelectors);
-  connect(&meter_, &MeterPanel::changed, this, &ModuleWindow::showMeter);
+  if (meterGauge_) connect(&meter_, &MeterPanel::changed, this, &ModuleWindow::showMeter);
 }
 
 void ModuleWindow::showMeter() {
+  if (!meterGauge_) return;
   const MeterFace& f = meter_.face();
   meterGauge_->setScale(f.valueFrom, f.valueTo);
   meterGauge_->setValue(f.value);
@@ -220,7 +234,7 @@ void ModuleWindow::showSelectors() {
 }
 
 bool ModuleWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edtScaleMax_ && event->type() == QEvent::KeyPress) {
+  if (edtScaleMax_ && watched == edtScaleMax_ && event->type() == QEvent::KeyPress) {
     // Character keys only; editing keys and control chords (which carry no printable
     // character) go through as they do in any edit.
     const QString typed = static_cast<QKeyEvent*>(event)->text();
@@ -238,7 +252,12 @@ void ModuleWindow::setClientSize(QSize size) {
   resize(size.width(), size.height() + menu);
 }
 
+int ModuleWindow::bottomHeight() const {
+  return module_.profile().meterGauge ? kGaugeBottomHeight : kReadoutBottomHeight;
+}
+
 void ModuleWindow::setViewLayout(ViewLayout layout) {
+  const Profile& profile = module_.profile();
   layout_ = layout;
   layoutActions_[static_cast<int>(layout)]->setChecked(true);
   const bool wasVisible = isVisible();
@@ -256,13 +275,13 @@ void ModuleWindow::setViewLayout(ViewLayout layout) {
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   switch (layout) {
     case ViewLayout::All:
-      setClientSize({kClientWidth, kTopHeight + kBottomHeight});
+      setClientSize({profile.clientWidth, profile.clientHeight});
       break;
     case ViewLayout::Chart:
-      setClientSize({kClientWidth, kTopHeight});
+      setClientSize({profile.clientWidth, profile.clientHeight - bottomHeight()});
       break;
     case ViewLayout::Meter: {
-      const QSize client(meterPanel_->width(), kBottomHeight);
+      const QSize client(meterPanel_->width(), bottomHeight());
       setClientSize(client);
       setFixedSize(size());
       break;

@@ -6,7 +6,9 @@
 // high, with the meter panel on the left and the grid on the right. Chart, chart controls,
 // grid and alarm controls are placed into chartArea(), chartControlsArea(), gridArea() and
 // alarmArea(); a model's own controls into modelArea(), on the meter panel below the alarm
-// controls (120 x 60, under the lost-signal text while that shows).
+// controls (120 x 60, under the lost-signal text while that shows). A profile without the
+// meter gauge gets a taller bottom panel whose modelArea() (376 x 136) takes the family's
+// readout at the top, with the selectors and the alarm controls below it.
 
 #include <QMainWindow>
 #include <string>
@@ -63,6 +65,7 @@ class ModuleWindow : public QMainWindow {
   void showMeter();
   void showSelectors();
   void setClientSize(QSize size);
+  int bottomHeight() const;
 
   Module& module_;
   MeterPanel& meter_;
