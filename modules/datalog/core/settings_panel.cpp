@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 #include "modules/framework/core/units.h"
 #include "platform/encoding.h"
@@ -154,13 +155,16 @@ void SettingsPanel::update() {
   PackedSettings s = decodePacked(block);
   s.serial = platform::toCp1252(f.serial);
   if (variant_.namedIsotope) s.name = platform::toCp1252(f.name);
-  s.flags = static_cast<std::uint8_t>((f.autoAveraging ? kAutoAveraging : 0) | (f.circularBuffer ? kCircularBuffer : 0) |
-                                      (f.alarmEnabled ? kAlarmEnabled : 0) | (f.clicksEnabled ? kClicksEnabled : 0) |
-                                      (f.quietMode ? kQuietMode : 0) | (f.bufferFull ? kBufferFull : 0) |
-                                      (f.datalogging ? kDatalogging : 0));
+  std::uint8_t flags = 0;
+  for (const auto& [on, bit] : {std::pair{f.autoAveraging, kAutoAveraging}, std::pair{f.circularBuffer, kCircularBuffer},
+                                std::pair{f.alarmEnabled, kAlarmEnabled}, std::pair{f.clicksEnabled, kClicksEnabled},
+                                std::pair{f.quietMode, kQuietMode}, std::pair{f.bufferFull, kBufferFull},
+                                std::pair{f.datalogging, kDatalogging}})
+    if (on) flags |= bit;
+  s.flags = flags;
   s.alarmLevel = static_cast<std::uint32_t>(f.alarmLevel);
-  if (f.calibrationDate && f.calibrationDate->isValid())
-    s.calibrationDate = CalibrationDate{f.calibrationDate->year(), f.calibrationDate->month(), f.calibrationDate->day()};
+  if (const std::optional<QDate>& d = f.calibrationDate; d && d->isValid())
+    s.calibrationDate = CalibrationDate{d->year(), d->month(), d->day()};
   else
     s.calibrationDate.reset();  // the date bytes stay as the block had them
   s.displayMode = f.displayMode;

@@ -24,9 +24,9 @@ using framework::placed;
 const QDate kUnsetDate(1999, 12, 31);
 const QDate kLastDate(2255, 12, 31);
 
-constexpr int kLeft = 10;    // identity and calibration
-constexpr int kMiddle = 152;  // pulse generator
-constexpr int kRight = 292;  // operating settings
+constexpr int kLeft = 6;     // identity and calibration
+constexpr int kMiddle = 150;  // pulse generator
+constexpr int kRight = 286;  // operating settings
 constexpr int kEditHeight = 21;
 
 void setReadOnlyLook(QLineEdit* edit, bool readOnly) {
@@ -104,7 +104,7 @@ void SettingsPanelDialog::buildLeftColumn() {
   edtSN_ = placed(new QLineEdit(this), QStringLiteral("edtSN"), kLeft, 24, 100, kEditHeight);
   edtSN_->installEventFilter(this);
   chkUpdateCalDate_ = placed(new QCheckBox(QStringLiteral("Edit Calibration Values"), this),
-                             QStringLiteral("chkUpdateCalDate"), kLeft, 52, 138, 17);
+                             QStringLiteral("chkUpdateCalDate"), kLeft, 52, 146, 17);
 
   label(QStringLiteral("Calibration Date"), this, kLeft, 76);
   dtpCalDate_ = placed(new QDateEdit(this), QStringLiteral("dtpCalDate"), kLeft, 92, 120, kEditHeight);
@@ -163,8 +163,8 @@ void SettingsPanelDialog::buildLeftColumn() {
 }
 
 void SettingsPanelDialog::buildPulseGenerator() {
-  pnlPulseGen_ = placed(new QWidget(this), QStringLiteral("pnlPulseGen"), kMiddle, 8, 132, 268);
-  label(QStringLiteral("Pulse Generator"), pnlPulseGen_, 4, 0);
+  pnlPulseGen_ = placed(new QWidget(this), QStringLiteral("pnlPulseGen"), kMiddle, 8, 136, 268);
+  label(QStringLiteral("Pulse Generator"), pnlPulseGen_, 8, 0);
   constexpr std::array<std::pair<const char*, const char*>, kPulseCount> texts = {{
       {"Off", "rdoOff"},
       {"600 cpm/10 Hz", "rdo600cpm"},
@@ -175,17 +175,17 @@ void SettingsPanelDialog::buildPulseGenerator() {
   int y = 18;
   for (int i = 0; i < kPulseCount; ++i) {
     pulses_[i] = placed(new QRadioButton(QString::fromLatin1(texts[i].first), pnlPulseGen_),
-                        QString::fromLatin1(texts[i].second), 4, y, i == 0 ? 50 : 128, 18);
+                        QString::fromLatin1(texts[i].second), 8, y, i == 0 ? 50 : 128, 18);
     y += 22;
   }
   auto* btnCalUnits =
-      placed(new QPushButton(QStringLiteral("1 sec..."), pnlPulseGen_), QStringLiteral("btnCalUnits"), 62, 17, 56, 20);
+      placed(new QPushButton(QStringLiteral("1 sec..."), pnlPulseGen_), QStringLiteral("btnCalUnits"), 66, 17, 56, 20);
   connect(btnCalUnits, &QPushButton::clicked, &panel_, &SettingsPanel::chooseOneSecondAveraging);
 
-  label(QStringLiteral("Expected Values:"), pnlPulseGen_, 4, y + 4);
+  label(QStringLiteral("Expected Values:"), pnlPulseGen_, 8, y + 4);
   y += 22;
   auto expected = [this, &y](const char* name) {
-    auto* edit = placed(new QLineEdit(pnlPulseGen_), QString::fromLatin1(name), 4, y, 118, kEditHeight);
+    auto* edit = placed(new QLineEdit(pnlPulseGen_), QString::fromLatin1(name), 8, y, 118, kEditHeight);
     edit->setReadOnly(true);
     y += 24;
     return edit;
@@ -195,7 +195,7 @@ void SettingsPanelDialog::buildPulseGenerator() {
   edtExpectedmrh_ = expected("edtExpectedmrh");
   edtExpectedusvh_ = expected("edtExpectedusvh");
   auto* btnRefresh =
-      placed(new QPushButton(QStringLiteral("Refresh"), pnlPulseGen_), QStringLiteral("btnRefresh"), 4, y + 2, 75, 24);
+      placed(new QPushButton(QStringLiteral("Refresh"), pnlPulseGen_), QStringLiteral("btnRefresh"), 8, y + 2, 75, 24);
   btnRefresh->setVisible(panel_.variant().panelRefreshButton);
   connect(btnRefresh, &QPushButton::clicked, &panel_, &SettingsPanel::refresh);
 }
@@ -203,8 +203,8 @@ void SettingsPanelDialog::buildPulseGenerator() {
 void SettingsPanelDialog::buildRightColumn() {
   label(QStringLiteral("Alarm cpm"), this, kRight, 8);
   numAlarmCPM_ = wholeNumberEdit(this, QStringLiteral("numAlarmCPM"), kRight, 24, 80, kAlarmRange);
-  chkAlarmEnabled_ =
-      placed(new QCheckBox(QStringLiteral("Alarm Enabled"), this), QStringLiteral("chkAlarmEnabled"), kRight, 50, 130, 17);
+  chkAlarmEnabled_ = placed(new QCheckBox(QStringLiteral("Alarm Enabled"), this), QStringLiteral("chkAlarmEnabled"),
+                            kRight, 50, 130, 17);
 
   label(QStringLiteral("Preset Counting Time (sec)"), this, kRight, 76);
   numPresetSec_ = wholeNumberEdit(this, QStringLiteral("numPresetSec"), kRight, 92, 80, kPresetRange);
@@ -215,8 +215,8 @@ void SettingsPanelDialog::buildRightColumn() {
   label(QStringLiteral("Datalogging Interval (min)"), this, kRight, 156);
   numDataloggingInterval_ =
       wholeNumberEdit(this, QStringLiteral("numDataloggingInterval"), kRight, 172, 80, kIntervalRange);
-  chkCircular_ =
-      placed(new QCheckBox(QStringLiteral("Circular Buffer"), this), QStringLiteral("chkCircular"), kRight, 199, 130, 17);
+  chkCircular_ = placed(new QCheckBox(QStringLiteral("Circular Buffer"), this), QStringLiteral("chkCircular"), kRight,
+                        199, 130, 17);
   auto* btnClear =
       placed(new QPushButton(QStringLiteral("Clear Memory"), this), QStringLiteral("btnClear"), kRight, 220, 95, 25);
   connect(btnClear, &QPushButton::clicked, &panel_, &SettingsPanel::clearMemory);
@@ -326,7 +326,8 @@ void SettingsPanelDialog::showFields() {
 
   isotopeBox_->setVisible(v.isotopeControls);
   namedIsotopeBox_->setVisible(v.namedIsotope);
-  while (cmbAppliedIsotope_->count() > f.isotopeEntries.size()) cmbAppliedIsotope_->removeItem(cmbAppliedIsotope_->count() - 1);
+  while (cmbAppliedIsotope_->count() > f.isotopeEntries.size())
+    cmbAppliedIsotope_->removeItem(cmbAppliedIsotope_->count() - 1);
   for (int i = 0; i < f.isotopeEntries.size(); ++i) {
     if (i < cmbAppliedIsotope_->count())
       cmbAppliedIsotope_->setItemText(i, f.isotopeEntries[i]);  // the selection stays
