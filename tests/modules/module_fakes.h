@@ -69,7 +69,7 @@ class RecordingDialogs final : public platform::Dialogs {
   }
   bool ask(const QString& title, const QString& text, Icon icon) override {
     message(title, text, icon);
-    return true;
+    return answer;
   }
   // Recorded as a message too; `notices` tells which did not wait.
   void notify(const QString& title, const QString& text, Icon icon) override {
@@ -77,6 +77,7 @@ class RecordingDialogs final : public platform::Dialogs {
     message(title, text, icon);
   }
   QStringList titles, texts, notices;
+  bool answer = true;  // to every question: Yes
 };
 
 // A block as a Halden 4 reports it: type 1, serial, alarm bytes, calibration factor
