@@ -21,17 +21,14 @@
 #include "modules/framework/ui/module_assembly.h"
 #include "platform/link/link.h"
 #include "platform/qt_fd_watcher.h"
+#include "tests/modules/desktop_fixture.h"
 #include "tests/modules/module_fakes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/program.h"
 #include "tests/support/temp_dir.h"
 
-namespace fs = std::filesystem;
 using namespace module_testing;
-using platform::link::Link;
-using platform::link::Message;
-using testing_support::Program;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -40,12 +37,6 @@ std::string hex(std::span<const std::uint8_t> bytes) {
   // The trace's own format, so that expectations read like the trace.
   const std::string line = modules::framework::traceLine("", "", 0, bytes, std::nullopt);
   return line.substr(line.find(':', 2) + 1);
-}
-
-std::vector<std::uint8_t> textPayload(const std::string& t) {
-  std::vector<std::uint8_t> p(t.begin(), t.end());
-  p.push_back(0);
-  return p;
 }
 
 // The running processes of `exe` whose environment holds `entry`: the modules a hub started
@@ -70,41 +61,6 @@ struct Received {
   std::uint64_t dwData;
   std::vector<std::uint8_t> payload;
   bool isText(const std::string& t) const { return dwData == 3 && payload == textPayload(t); }
-};
-
-// Private folders for one test and the test's own end of the link.
-class Desktop : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (const auto& d : {run, home, bus}) fs::create_directories(d);
-    ::chmod(run.c_str(), 0700);
-    env = {{"HOME", home.string()},
-           {"XDG_RUNTIME_DIR", run.string()},
-           {"XDG_CONFIG_HOME", (home / "config").string()},
-           {"QT_QPA_PLATFORM", "offscreen"},
-           {"VANTOR_DIALOGS", "yes"},
-           {"VANTOR_MODULE_TRACE", "1"}};
-    ASSERT_TRUE(platform::link::prepareLinkDir(linkDir).ok());
-    link = std::make_unique<Link>(linkDir, watcher);
-  }
-
-  bool pumpUntil(const std::function<bool()>& done, int ms = 10000) {
-    for (auto end = Clock::now() + std::chrono::milliseconds(ms); !done() && Clock::now() < end;) watcher.runOnce(10);
-    return done();
-  }
-  void pumpFor(int ms) {
-    pumpUntil([] { return false; }, ms);
-  }
-  std::unique_ptr<Program> startHalden4(const std::vector<std::string>& args) {
-    return std::make_unique<Program>(fs::path(VANTOR_BIN_DIR) / "Halden4", args, env, tmp.path());
-  }
-
-  testing_support::TempDir tmp;
-  fs::path run = tmp.path() / "run", home = tmp.path() / "home", bus = tmp.path() / "bus";
-  fs::path linkDir = run / "vantor-usb";
-  std::map<std::string, std::string> env;
-  platform::PollFdWatcher watcher;
-  std::unique_ptr<Link> link;
 };
 
 // The test is the hub.
@@ -195,31 +151,6 @@ TEST_F(Halden4WithOutsideHub, BumpsUntilABlockArrivesThenProcessesCounts) {
 
 namespace {
 
-// The records of a tab-delimited file with CR LF line ends, after its heading line.
-std::vector<std::vector<std::string>> records(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  const std::string text = all.str();
-  std::vector<std::vector<std::string>> out;
-  std::size_t at = text.find("\r\n");  // past the heading
-  while (at != std::string::npos && at + 2 < text.size()) {
-    const std::size_t end = text.find("\r\n", at + 2);
-    std::vector<std::string> fields;
-    std::stringstream line(text.substr(at + 2, end - at - 2));
-    for (std::string f; std::getline(line, f, '\t');) fields.push_back(f);
-    out.push_back(fields);
-    at = end;
-  }
-  return out;
-}
-
-
-// "1,200.0 cpm" to 1200.
-double leadingNumber(std::string text) {
-  std::erase(text, ',');
-  return std::stod(text);
-}
 
 }  // namespace
 
@@ -253,7 +184,7 @@ TEST_F(Halden4WithOutsideHub, AutosavesWhatItWasSentAndWritesItsPreferencesAtClo
   // Grid: a row every 2 seconds (counts of both, then cpm and µSv/h), saved from 5 rows on;
   // a save whose name was taken in that clock second went out with the next one.
   std::vector<std::vector<std::string>> rows;
-  for (const auto& f : testing_support::filesStartingWith(data, "Grid ")) {
+  for (const auto& f : ::testing_support::filesStartingWith(data, "Grid ")) {
     const auto r = records(f);
     EXPECT_GE(r.size(), 5u) << f;
     rows.insert(rows.end(), r.begin(), r.end());
@@ -270,7 +201,7 @@ TEST_F(Halden4WithOutsideHub, AutosavesWhatItWasSentAndWritesItsPreferencesAtClo
   }
   // Chart: every second once, in order, saved from 60 points on.
   std::vector<std::vector<std::string>> points;
-  for (const auto& f : testing_support::filesStartingWith(data, "Chart ")) {
+  for (const auto& f : ::testing_support::filesStartingWith(data, "Chart ")) {
     const auto r = records(f);
     EXPECT_GE(r.size(), 60u) << f;
     points.insert(points.end(), r.begin(), r.end());
@@ -417,77 +348,19 @@ TEST_F(Desktop, HubStartsHalden4WhichTakesItsBlockAndProcessesCounts) {
   EXPECT_TRUE(simulator.waitFor("ok bye", 5000));
 }
 
-namespace {
-
-// One count-rate program driven by the test as its hub: its preferences set up beforehand,
-// a block answering its first "bump!", then counts; the grid rows it autosaves.
-struct ProgramRun {
-  std::vector<std::vector<std::string>> rows;
-  std::string err;
-  std::string ini;  // the preference file as written at close
-};
-
-class CountRateProgramWithOutsideHub : public Desktop {
- protected:
-  ProgramRun runProgram(const std::string& program, const std::string& windowClass, const std::string& caption,
-                        const std::vector<std::string>& args, const std::string& preferences, const ConfigBlock& block,
-                        const std::vector<int>& counts) {
-    ProgramRun result;
-    const fs::path ini = home / "config" / "vantor-usb" / (program + ".ini");
-    fs::create_directories(ini.parent_path());
-    std::ofstream(ini) << preferences;
-    platform::link::WindowId hubWindow = 0;
-    std::optional<platform::link::Peer> module;
-    bool blockSent = false;
-    EXPECT_TRUE(link->registerWindow("TVantorUSB", "Vantor USB",
-                                     [&](const Message& m) -> std::int64_t {
-                                       if (m.dwData == 3 && !blockSent && module) {
-                                         blockSent = true;
-                                         link->send(*module, 1, block, hubWindow);
-                                       }
-                                       return 0;
-                                     },
-                                     &hubWindow)
-                    .ok());
-    Program p(fs::path(VANTOR_BIN_DIR) / program, args, env, tmp.path());
-    EXPECT_TRUE(pumpUntil([&] { return (module = link->find(windowClass, caption)).has_value(); })) << p.err();
-    EXPECT_TRUE(pumpUntil([&] { return blockSent; })) << p.err();
-    for (int c : counts) {
-      std::int64_t r = -1;
-      EXPECT_TRUE(link->send(*module, 0, countPayload(static_cast<std::uint32_t>(c) + 1), hubWindow, &r).ok());
-      EXPECT_EQ(r, 1) << program << " " << c;
-      pumpFor(300);  // four rows per autosave take over a second: each save gets a name of its own
-    }
-    p.terminate();
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
-    result.err = p.err();
-    for (const auto& f : testing_support::filesStartingWith(home / "Documents" / "Vantor USB Data", "Grid ")) {
-      const auto r = records(f);
-      result.rows.insert(result.rows.end(), r.begin(), r.end());
-    }
-    fs::remove_all(home / "Documents");
-    std::ifstream written(ini, std::ios::binary);
-    std::stringstream text;
-    text << written.rdbuf();
-    result.ini = text.str();
-    link->unregisterWindow(hubWindow);
-    return result;
-  }
-};
-
-constexpr const char* kGridEverySecond =
-    "[Preferences]\r\nAveragingTime=0\r\nUnits=0\r\nIntervalSec=1\r\nAutoSaveGridDatapoints=4\r\nGridOpt1=1\r\n"
-    "GridOpt2=0\r\n";
-
-}  // namespace
-
 // Each second's rate in the grid: Halden4EC's from its counts, Pallas's averaged over the time
 // block byte 182 names (not its preference file), Ostrel's from dead-time corrected counts.
-TEST_F(CountRateProgramWithOutsideHub, AutosaveTheRatesTheirModelsRecord) {
+TEST_F(ProgramWithOutsideHub, CountRateProgramsAutosaveTheRatesTheirModelsRecord) {
   const std::vector<int> counts = {1000, 2000, 1000, 5000, 1000, 2000, 1000, 5000, 1000};
+  const auto sendCounts = [&](const Send& send) {
+    for (int c : counts) {
+      EXPECT_EQ(send(0, countPayload(static_cast<std::uint32_t>(c) + 1)), 1) << c;
+      pumpFor(300);  // four rows per autosave take over a second: each save gets a name of its own
+    }
+  };
   {
     const ProgramRun r = runProgram("Halden4EC", "TfrmHalden4EC", "Halden 4EC #3 ", {"Halden", "4EC", "#3"},
-                                    kGridEverySecond, halden4Block("3", "1600"), counts);
+                                    kGridEverySecond, halden4Block("3", "1600"), sendCounts);
     ASSERT_EQ(r.rows.size(), 8u) << r.err;
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
       EXPECT_EQ(r.rows[i][1], std::to_string(counts[i])) << i;
@@ -498,7 +371,7 @@ TEST_F(CountRateProgramWithOutsideHub, AutosaveTheRatesTheirModelsRecord) {
   {
     ConfigBlock b = halden4Block("4", "0900");
     b[0] = 4, b[182] = 2, b[183] = 1;
-    const ProgramRun r = runProgram("Pallas", "TfrmPallas", "Pallas #4 ", {"Pallas", "#4"}, kGridEverySecond, b, counts);
+    const ProgramRun r = runProgram("Pallas", "TfrmPallas", "Pallas #4 ", {"Pallas", "#4"}, kGridEverySecond, b, sendCounts);
     ASSERT_EQ(r.rows.size(), 8u) << r.err;
     for (std::size_t i = 1; i < r.rows.size(); ++i)
       EXPECT_DOUBLE_EQ(leadingNumber(r.rows[i][2]), 30.0 * (counts[i] + counts[i - 1])) << i;
@@ -509,7 +382,7 @@ TEST_F(CountRateProgramWithOutsideHub, AutosaveTheRatesTheirModelsRecord) {
     ConfigBlock b = halden4Block("7", "3000", 10000);  // 100 us
     b[0] = 7;
     const ProgramRun r = runProgram("Ostrel", "TfrmOstrel", "Ostrel Adapter #7 ", {"Ostrel", "Adapter", "#7"},
-                                    std::string(kGridEverySecond) + "DTC=1\r\n", b, counts);
+                                    std::string(kGridEverySecond) + "DTC=1\r\n", b, sendCounts);
     ASSERT_EQ(r.rows.size(), 8u) << r.err;
     const std::map<int, int> corrected = {{1000, 1111}, {2000, 2500}, {5000, 10000}};
     for (std::size_t i = 0; i < r.rows.size(); ++i) {

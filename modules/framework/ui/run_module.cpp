@@ -94,6 +94,9 @@ int runModule(const Profile& profile, const PanelMaker& makePanel, const std::ve
   QObject::connect(&watchdog, &QTimer::timeout, &module, &Module::watchdogTick);
   watchdog.start(1000);
   platform::onTerminationSignal([&window] { window.close(); });
+  // "EXIT" from the hub ends the program at once, without the close sequence: the
+  // preferences stay as they were.
+  QObject::connect(&module, &Module::quitRequested, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   // Closing the main window ends the program, whatever notices or dialogs are still open.
   QObject::connect(&window, &ModuleWindow::closing, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   return QApplication::exec();

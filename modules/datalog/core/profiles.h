@@ -1,0 +1,12 @@
+#pragma once
+// The data-logging module programs as profiles of the module framework.
+
+#include <string>
+
+#include "modules/framework/core/profile.h"
+
+namespace modules::datalog {
+
+framework::Profile zephorProfile(std::string fileVersion);
+
+}  // namespace modules::datalog
