@@ -42,7 +42,7 @@ constexpr int kMeasuredSeconds = 20000;
 
 class NoHub final : public HubLink {
  public:
-  platform::Status sendToHub(std::uint64_t, std::span<const std::uint8_t>) override { return {}; }
+  platform::Status sendToHub(std::uint64_t, std::span<const std::uint8_t>, std::int64_t*) override { return {}; }
 };
 
 // A second per tick of a clock that never sleeps.

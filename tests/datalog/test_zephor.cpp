@@ -15,7 +15,10 @@
 #include "modules/framework/core/grid_recorder.h"
 #include "modules/framework/core/preference_keys.h"
 #include "modules/framework/core/recording_settings.h"
+#include "modules/framework/core/save_dialog.h"
 #include "tests/datalog/panel_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "tests/modules/module_fakes.h"
 
 using namespace modules::framework;
@@ -239,6 +242,93 @@ TEST_F(Zephor, PreferenceKeys) {
   file.setValue(kPreferencesSection, "Echo", QStringLiteral("1"));
   p.load(file);
   EXPECT_TRUE(zephor().readout().echo());
+}
+
+}  // namespace
+
+namespace {
+
+// The hub writes `dump` into the data folder while it handles "GetMem", and answers `answer`.
+class ZephorMemory : public Zephor {
+ protected:
+  ZephorMemory() {
+    zephor().setDataFolder(dir.path());
+    block(zephorBlock(3600, "201234"));
+    hub.onMessage = [this](const module_testing::Sent& s) {
+      if (s.isText("X201234YGetMem")) testing_support::writeFile(dir.path() / "MemDump.txt", dump);
+    };
+  }
+  modules::datalog::MemoryRetrieval& retrieval() { return zephor().memoryRetrieval(); }
+
+  testing_support::TempDir dir;
+  std::string dump = "          \t     \tTotal   \r\n2024/01/31\t12:05\tPower On\r\n";
+};
+
+class FixedSaveDialog final : public SaveDialog {
+ public:
+  explicit FixedSaveDialog(std::optional<std::filesystem::path> f) : file(std::move(f)) {}
+  std::optional<std::filesystem::path> choose(const QString&) override { return file; }
+  std::optional<std::filesystem::path> file;
+};
+
+TEST_F(ZephorMemory, RetrievalShowsTheDumpThenAsksForFreshSettings) {
+  hub.answer = modules::datalog::kDumpComplete;
+  const std::size_t before = hub.sent.size();
+  retrieval().retrieve();
+  ASSERT_EQ(hub.sent.size() - before, 2u);
+  EXPECT_TRUE(hub.sent[before].isText("X201234YGetMem"));
+  EXPECT_TRUE(hub.sent[before + 1].isText("X201234YRefreshFeature"));
+  ASSERT_FALSE(clock.pauses.empty());
+  EXPECT_EQ(clock.pauses.back().first, std::chrono::seconds(1));
+  EXPECT_EQ(clock.pauses.back().second, before + 1);  // after the download, before the refresh
+  EXPECT_EQ(retrieval().text(), "          \t     \tTotal   \n2024/01/31\t12:05\tPower On");
+  EXPECT_EQ(dialogs.texts, QStringList{QString::fromStdString(zephor().variant().retrievalQuestion)});
+
+  // A second retrieval shows only the second dump; saving writes it back byte for byte.
+  dump = "          \t     \tTotal   \r\n";
+  retrieval().retrieve();
+  EXPECT_EQ(retrieval().text(), "          \t     \tTotal   ");
+  FixedSaveDialog save(dir.path() / "copy.txt");
+  retrieval().saveAs(retrieval().text(), save);
+  EXPECT_EQ(testing_support::fileBytes(dir.path() / "copy.txt"), dump);
+  FixedSaveDialog unwritable(dir.path() / "no such folder" / "copy.txt");
+  retrieval().saveAs(retrieval().text(), unwritable);
+  EXPECT_TRUE(dialogs.texts.back().startsWith("The memory data was not saved"));
+}
+
+TEST_F(ZephorMemory, RefusedWhileThePanelIsOpenAndOnNo) {
+  zephor().settingsPanel().show();
+  std::size_t before = hub.sent.size();
+  retrieval().retrieve();
+  EXPECT_EQ(hub.sent.size(), before);
+  EXPECT_EQ(dialogs.texts.back(),
+            "Cannot retreive data while the Calibration Panel is open. Please close the Calibration Panel and try again.");
+  zephor().settingsPanel().close();
+  dialogs.answer = false;
+  retrieval().retrieve();
+  EXPECT_EQ(hub.sent.size(), before);
+  EXPECT_TRUE(retrieval().text().isEmpty());
+}
+
+// What the hub answered decides what the user is told.
+TEST_F(ZephorMemory, AnIncompleteDumpIsShownAndSaidAndNoDownloadShowsNoStaleDump) {
+  hub.answer = modules::datalog::kDumpIncomplete;
+  retrieval().retrieve();
+  EXPECT_FALSE(retrieval().text().isEmpty());
+  EXPECT_TRUE(dialogs.texts.back().contains("incomplete"));
+  EXPECT_EQ(hub.count("X201234YRefreshFeature"), 1u);
+
+  hub.answer = modules::datalog::kNoDownload;
+  dump = "something else\r\n";
+  retrieval().retrieve();
+  EXPECT_NE(retrieval().text(), "something else");
+  EXPECT_TRUE(dialogs.texts.back().startsWith("No memory was retrieved"));
+  EXPECT_EQ(hub.count("X201234YRefreshFeature"), 1u);
+
+  // Without a hub nothing is downloaded: the window shows what an earlier retrieval left.
+  hub.present = false;
+  retrieval().retrieve();
+  EXPECT_EQ(retrieval().text(), "something else");
 }
 
 }  // namespace

@@ -31,10 +31,12 @@ struct Sent {
 
 class FakeHub final : public modules::framework::HubLink {
  public:
-  platform::Status sendToHub(std::uint64_t dwData, std::span<const std::uint8_t> payload) override {
+  platform::Status sendToHub(std::uint64_t dwData, std::span<const std::uint8_t> payload,
+                             std::int64_t* result = nullptr) override {
     if (!present) return platform::Status::fail(platform::Fault::NotFound, "TVantorUSB");
     sent.push_back({dwData, {payload.begin(), payload.end()}});
     if (onMessage) onMessage(sent.back());  // the hub may send back from inside its handler
+    if (result) *result = answer;
     return failure;
   }
 
@@ -46,6 +48,7 @@ class FakeHub final : public modules::framework::HubLink {
 
   bool present = true;
   platform::Status failure;  // what a send returns after it was recorded
+  std::int64_t answer = 0;   // the hub's answer to every message
   std::vector<Sent> sent;
   std::function<void(const Sent&)> onMessage;
 };

@@ -18,6 +18,11 @@ inline std::string fileBytes(const std::filesystem::path& file) {
   return s.str();
 }
 
+// Replaces `file` with `bytes`.
+inline void writeFile(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 // The files in `folder` whose names start with `prefix`, in name order.
 inline std::vector<std::filesystem::path> filesStartingWith(const std::filesystem::path& folder,
                                                             const std::string& prefix) {

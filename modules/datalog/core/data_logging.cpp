@@ -15,7 +15,11 @@ constexpr const char* kNoSensitivityText =
 }  // namespace
 
 DataLogging::DataLogging(framework::Module& module, Variant variant)
-    : module_(module), variant_(std::move(variant)), readout_(module), panel_(module, variant_, *this) {
+    : module_(module),
+      variant_(std::move(variant)),
+      readout_(module),
+      panel_(module, variant_, *this),
+      retrieval_(module, variant_, *this, [this] { return panel_.isShown(); }) {
   module_.attach(framework::Stage::Meter, readout_);
 }
 

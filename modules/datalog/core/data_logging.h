@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "modules/datalog/core/memory_retrieval.h"
 #include "modules/datalog/core/panel_host.h"
 #include "modules/datalog/core/readout.h"
 #include "modules/datalog/core/settings_panel.h"
@@ -30,6 +31,7 @@ class DataLogging : public QObject, public framework::ModelFamilyPart, public Pa
   const Variant& variant() const { return variant_; }
   Readout& readout() { return readout_; }
   SettingsPanel& settingsPanel() { return panel_; }
+  MemoryRetrieval& memoryRetrieval() { return retrieval_; }
   std::uint16_t sensitivity() const { return sensitivity_; }
 
   // "Synchronize ... to PC Clock": the PC's local time, now.
@@ -44,6 +46,7 @@ class DataLogging : public QObject, public framework::ModelFamilyPart, public Pa
   void showPanel() override;
   void takeText(std::string_view text) override;
   void adjustPreferences(framework::Preferences& preferences) override;
+  void setDataFolder(const std::filesystem::path& folder) override { retrieval_.setDataFolder(folder); }
 
   // PanelHost.
   void sendCommand(std::string_view word) override;
@@ -54,6 +57,7 @@ class DataLogging : public QObject, public framework::ModelFamilyPart, public Pa
   Variant variant_;
   Readout readout_;
   SettingsPanel panel_;
+  MemoryRetrieval retrieval_;
   std::uint16_t sensitivity_ = 0;
   bool toldNoSensitivity_ = false;
 };

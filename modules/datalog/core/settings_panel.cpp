@@ -123,6 +123,7 @@ void SettingsPanel::load() {
 
 void SettingsPanel::show() {
   load();
+  shown_ = true;
   emit showRequested();
 }
 
@@ -190,6 +191,7 @@ void SettingsPanel::update() {
 }
 
 void SettingsPanel::close() {
+  shown_ = false;
   emit hideRequested();
   std::string serial = packedSerial(module_.block());
   serial.resize(std::min(serial.size(), kPackedSerialMax));

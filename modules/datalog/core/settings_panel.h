@@ -107,6 +107,8 @@ class SettingsPanel : public QObject {
   // arrives, so it replaces edits not yet applied.
   void load();
   void show();
+  // Between show() and close(): the memory retrieval refuses to run meanwhile.
+  bool isShown() const { return shown_; }
   // "Update Settings": checks every entry, then writes them all into the module's block and
   // marks it for sending; a refused entry leaves the block as it was.
   void update();
@@ -145,6 +147,7 @@ class SettingsPanel : public QObject {
   Fields fields_;
   double deadTime_ = 0;
   std::uint8_t unitCode_ = 0;  // as received, for a display mode with none selected
+  bool shown_ = false;
 };
 
 // Text read as a number in the user's locale, then in the C locale; none for anything else.

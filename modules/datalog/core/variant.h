@@ -32,6 +32,10 @@ struct Variant {
   bool zeroSensitivityIsOne = false;
 
   std::string clockMenuText() const { return "Synchronize " + instrumentName + " to PC Clock"; }
+  std::string retrievalQuestion =
+      "Data retreival will take up to 3 minutes, during which the application will be unresponsive. Continue?";
+  std::string dataWindowClass = "TfrmData";
+
   std::string clearMemoryQuestion() const {
     return "This will permanently delete ALL logged data currently stored in the " + instrumentName + ". Continue?";
   }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "modules/datalog/core/data_logging.h"
+#include "modules/datalog/ui/data_window.h"
 #include "modules/datalog/ui/readout_view.h"
 #include "modules/datalog/ui/settings_panel_dialog.h"
 #include "modules/framework/ui/module_window.h"
@@ -15,7 +16,7 @@ namespace modules::datalog {
 namespace {
 
 // "Functions", between "View" and "Help".
-void addFunctionsMenu(DataLogging& family, framework::ModuleWindow& window) {
+void addFunctionsMenu(DataLogging& family, framework::ModuleWindow& window, QWidget* dataWindow) {
   QMenuBar* bar = window.menuBar();
   auto* help = window.findChild<QMenu*>(QStringLiteral("Help1"));
   auto* functions = new QMenu(QStringLiteral("F&unctions"), bar);
@@ -26,11 +27,15 @@ void addFunctionsMenu(DataLogging& family, framework::ModuleWindow& window) {
     a->setObjectName(QLatin1String(name));
     return a;
   };
-  // Memory retrieval comes with the memory data window; until then the item says it is not there.
-  add("RetrieveMemory1", QStringLiteral("Retrieve Memory"))->setEnabled(false);
+  QAction* retrieve = add("RetrieveMemory1", QStringLiteral("Retrieve Memory"));
+  QObject::connect(retrieve, &QAction::triggered, &window, [&family] { family.memoryRetrieval().retrieve(); });
   QAction* clock = add("SynchronizeTessalytoPCClock1", QString::fromStdString(family.variant().clockMenuText()));
   QObject::connect(clock, &QAction::triggered, &window, [&family] { family.synchronizeClock(); });
-  add("DataWindow1", QStringLiteral("Data Window..."))->setVisible(false);
+  QAction* data = add("DataWindow1", QStringLiteral("Data Window..."));
+  data->setVisible(false);
+  QObject::connect(data, &QAction::triggered, dataWindow, [dataWindow] {
+    if (!dataWindow->isVisible()) dataWindow->show();
+  });
 }
 
 }  // namespace
@@ -45,8 +50,9 @@ void addDataLoggingControls(framework::ModelFamilyPart& part, QWidget* window) {
                                     QStringLiteral("btnTest"), 260, 112, 100, 22);
   btnTest->hide();
   QObject::connect(btnTest, &QPushButton::clicked, &family, &DataLogging::refreshFeature);
-  addFunctionsMenu(family, main);
   addSettingsPanel(family.settingsPanel(), window);
+  const QString dataClass = QString::fromStdString(family.variant().dataWindowClass).mid(1);  // "frmData"
+  addFunctionsMenu(family, main, new DataWindow(family.memoryRetrieval(), dataClass, window));
 }
 
 }  // namespace modules::datalog

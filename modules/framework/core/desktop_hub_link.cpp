@@ -11,10 +11,11 @@ platform::Status DesktopHubLink::open(std::string_view windowClass, std::string_
   return link_.registerWindow(windowClass, caption, std::move(handler), &window_);
 }
 
-platform::Status DesktopHubLink::sendToHub(std::uint64_t dwData, std::span<const std::uint8_t> payload) {
+platform::Status DesktopHubLink::sendToHub(std::uint64_t dwData, std::span<const std::uint8_t> payload,
+                                           std::int64_t* result) {
   const auto hub = link_.findClass(kHubWindowClass);
   if (!hub) return platform::Status::fail(platform::Fault::NotFound, kHubWindowClass);
-  return link_.send(*hub, dwData, payload, window_);
+  return link_.send(*hub, dwData, payload, window_, result);
 }
 
 }  // namespace modules::framework

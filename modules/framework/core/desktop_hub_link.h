@@ -16,7 +16,8 @@ class DesktopHubLink final : public HubLink {
   // Makes the module's window findable by the hub under its class and caption.
   platform::Status open(std::string_view windowClass, std::string_view caption, platform::link::Handler handler);
 
-  platform::Status sendToHub(std::uint64_t dwData, std::span<const std::uint8_t> payload) override;
+  platform::Status sendToHub(std::uint64_t dwData, std::span<const std::uint8_t> payload,
+                             std::int64_t* result = nullptr) override;
 
  private:
   platform::link::Link& link_;

@@ -17,8 +17,9 @@ class HubLink {
   virtual ~HubLink() = default;
   // Sends to the hub's window, looked up anew for every message, and returns once the hub
   // has handled it. Messages the hub sends back meanwhile are handled inside this call.
-  // NotFound when no hub window exists.
-  virtual platform::Status sendToHub(std::uint64_t dwData, std::span<const std::uint8_t> payload) = 0;
+  // NotFound when no hub window exists. `result`, when given, receives the hub's answer.
+  virtual platform::Status sendToHub(std::uint64_t dwData, std::span<const std::uint8_t> payload,
+                                     std::int64_t* result = nullptr) = 0;
 };
 
 }  // namespace modules::framework

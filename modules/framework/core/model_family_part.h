@@ -4,6 +4,7 @@
 // is a widget the program adds beside it (ModuleAssembly's PanelMaker).
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -32,6 +33,8 @@ class ModelFamilyPart {
   // check: the count the module records in its place (a model's own correction, its own
   // sums). Runs also before the first block.
   virtual std::int32_t takeArrivedCount(std::int32_t count) { return count; }
+  // The folder the recordings go to (and the hub writes into); set at start.
+  virtual void setDataFolder(const std::filesystem::path& folder) { (void)folder; }
   // The user chose an averaging time (module.averagingIndex()).
   virtual void averagingTimeChosen() {}
   // The display unit was (re)applied and stored in the block: by the unit or alarm-unit

@@ -127,12 +127,15 @@ void Module::watchdogTick() {
   }
 }
 
-void Module::deliver(std::uint64_t dwData, std::span<const std::uint8_t> payload, const char* errorText) {
-  const platform::Status s = hub_.sendToHub(dwData, payload);
+std::optional<std::int64_t> Module::deliver(std::uint64_t dwData, std::span<const std::uint8_t> payload,
+                                            const char* errorText) {
+  std::int64_t result = 0;
+  const platform::Status s = hub_.sendToHub(dwData, payload, &result);
+  if (s.ok()) return result;
   // No hub window, or a hub that went away while we waited: the message found no receiver,
   // which is not reported (the watchdog notices a silent hub by itself).
-  if (s.ok() || s.fault == platform::Fault::NotFound || s.fault == platform::Fault::PeerGone) return;
-  report(QString::fromLatin1(errorText));
+  if (s.fault != platform::Fault::NotFound && s.fault != platform::Fault::PeerGone) report(QString::fromLatin1(errorText));
+  return std::nullopt;
 }
 
 void Module::sendMessage(std::uint64_t dwData, std::span<const std::uint8_t> payload) {
@@ -144,8 +147,8 @@ void Module::sendBlock() {
   deliver(platform::link::kRecordBlock, copy, "SendArray error");
 }
 
-void Module::sendText(std::string_view text) {
-  deliver(platform::link::kRecordText, platform::link::textPayload(text), "SendString error");
+std::optional<std::int64_t> Module::sendText(std::string_view text) {
+  return deliver(platform::link::kRecordText, platform::link::textPayload(text), "SendString error");
 }
 
 void Module::writeBack() {

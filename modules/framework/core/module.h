@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,7 +67,8 @@ class Module : public QObject {
   // Sends to the hub. Without a hub window nothing is sent and nothing is reported.
   void sendMessage(std::uint64_t dwData, std::span<const std::uint8_t> payload);
   void sendBlock();                      // kind 1, a copy of the block
-  void sendText(std::string_view text);  // kind 3, Windows-1252 text and its NUL
+  // Kind 3, Windows-1252 text and its NUL; the hub's answer, none when it did not take it.
+  std::optional<std::int64_t> sendText(std::string_view text);
   // The write-back: the serial number naming the target, 100 ms, then the block.
   void writeBack();
 
@@ -125,7 +127,8 @@ class Module : public QObject {
   void setLostSignal(bool lost);
   // True when the count was taken as a second.
   bool processCount(std::span<const std::uint8_t> payload);
-  void deliver(std::uint64_t dwData, std::span<const std::uint8_t> payload, const char* errorText);
+  std::optional<std::int64_t> deliver(std::uint64_t dwData, std::span<const std::uint8_t> payload,
+                                      const char* errorText);
 
   const Profile& profile_;
   HubLink& hub_;

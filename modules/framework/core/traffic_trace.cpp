@@ -30,9 +30,10 @@ void writeTrace(const std::string& line) {
   std::fflush(stderr);
 }
 
-platform::Status TracedHubLink::sendToHub(std::uint64_t dwData, std::span<const std::uint8_t> payload) {
+platform::Status TracedHubLink::sendToHub(std::uint64_t dwData, std::span<const std::uint8_t> payload,
+                                          std::int64_t* result) {
   writeTrace(traceLine(program_, "out", dwData, payload, std::nullopt));
-  return inner_.sendToHub(dwData, payload);
+  return inner_.sendToHub(dwData, payload, result);
 }
 
 }  // namespace modules::framework

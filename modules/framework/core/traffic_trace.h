@@ -28,7 +28,8 @@ void writeTrace(const std::string& line);
 class TracedHubLink final : public HubLink {
  public:
   TracedHubLink(HubLink& inner, std::string program) : inner_(inner), program_(std::move(program)) {}
-  platform::Status sendToHub(std::uint64_t dwData, std::span<const std::uint8_t> payload) override;
+  platform::Status sendToHub(std::uint64_t dwData, std::span<const std::uint8_t> payload,
+                             std::int64_t* result = nullptr) override;
 
  private:
   HubLink& inner_;

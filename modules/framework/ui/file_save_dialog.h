@@ -15,6 +15,8 @@ class FileSaveDialog final : public SaveDialog {
  public:
   explicit FileSaveDialog(QWidget* parent) : parent_(parent) {}
   std::optional<std::filesystem::path> choose(const QString& proposedName) override;
+  // The folder the dialog starts in until the user chooses another.
+  void setFolder(const QString& folder) { folder_ = folder; }
 
  private:
   QWidget* parent_;

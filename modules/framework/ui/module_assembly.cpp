@@ -98,6 +98,7 @@ void ModuleAssembly::setDataFolder(const std::filesystem::path& folder) {
   services_.dataFolder = folder;
   grid_.setDataFolder(folder);
   chart_.setDataFolder(folder);
+  familyPart_->setDataFolder(folder);
 }
 
 }  // namespace modules::framework
