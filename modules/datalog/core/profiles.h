@@ -8,5 +8,8 @@
 namespace modules::datalog {
 
 framework::Profile zephorProfile(std::string fileVersion);
+framework::Profile halden1000ecProfile(std::string fileVersion);
+framework::Profile halden200Profile(std::string fileVersion);
+framework::Profile nimbrel200Profile(std::string fileVersion);
 
 }  // namespace modules::datalog

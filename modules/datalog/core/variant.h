@@ -31,11 +31,12 @@ struct Variant {
   // Rates: a sensitivity of 0 counts as 1 (Nimbrel 200) instead of giving no dose rate.
   bool zeroSensitivityIsOne = false;
 
-  std::string clockMenuText() const { return "Synchronize " + instrumentName + " to PC Clock"; }
+  // Memory retrieval.
   std::string retrievalQuestion =
       "Data retreival will take up to 3 minutes, during which the application will be unresponsive. Continue?";
   std::string dataWindowClass = "TfrmData";
 
+  std::string clockMenuText() const { return "Synchronize " + instrumentName + " to PC Clock"; }
   std::string clearMemoryQuestion() const {
     return "This will permanently delete ALL logged data currently stored in the " + instrumentName + ". Continue?";
   }
