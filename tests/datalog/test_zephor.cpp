@@ -183,6 +183,52 @@ TEST_F(Zephor, DisplayEchoAndTheReadoutOfTheModulesOwnRate) {
   EXPECT_EQ(readout.text(), "12,345");
 }
 
+// The other programs' display echo and sensitivity rules.
+TEST(DataLoggingVariants, DisplayEchoRowsAndASensitivityOfZero) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  struct Case {
+    Profile profile;
+    const char* cps;  // DISP250_cps
+    const char* bq;   // DISP5_Bq C-14
+    double mRhAtZeroSensitivity;  // 60 counts a second
+  };
+  const Case cases[] = {
+      {modules::datalog::zephorProfile("1"), "2.50", "0.05", NAN},
+      {modules::datalog::halden1000ecProfile("1"), "2.50", "5", NAN},
+      {modules::datalog::halden200Profile("1"), "2.50", "5", NAN},
+      {modules::datalog::nimbrel200Profile("1"), "250", "5", 3600},
+  };
+  for (const Case& c : cases) {
+    module_testing::FakeHub hub;
+    module_testing::FakeClock clock;
+    module_testing::RecordingDialogs dialogs;
+    Module module{c.profile, hub, clock, dialogs};
+    auto part = c.profile.makeFamilyPart(module);
+    module.setFamilyPart(part.get());
+    auto& family = static_cast<DataLogging&>(*part);
+    family.readout().setEcho(true);
+    module.takeMessage(3, text("DISP250_cps"));
+    EXPECT_EQ(family.readout().text(), c.cps) << c.profile.programName;
+    module.takeMessage(3, text("DISP5_Bq C-14"));
+    EXPECT_EQ(family.readout().text(), c.bq) << c.profile.programName;
+    module.takeMessage(3, text("DISP1500_mR/h"));
+    EXPECT_EQ(family.readout().text(), "1.50") << c.profile.programName;
+
+    module.takeMessage(1, zephorBlock(0));
+    module.setAveragingIndex(0);
+    module.takeMessage(0, countPayload(61));
+    if (std::isnan(c.mRhAtZeroSensitivity)) {
+      EXPECT_TRUE(std::isnan(module.rates().RateMRh)) << c.profile.programName;
+      EXPECT_EQ(dialogs.notices.size(), 1) << c.profile.programName;
+    } else {
+      EXPECT_DOUBLE_EQ(module.rates().RateMRh, c.mRhAtZeroSensitivity) << c.profile.programName;
+      EXPECT_TRUE(dialogs.notices.isEmpty()) << c.profile.programName;
+    }
+    module.setFamilyPart(nullptr);
+  }
+  QLocale::setDefault(QLocale::system());
+}
+
 TEST_F(Zephor, ExitEndsTheModuleAndNearMissesDoNot) {
   QSignalSpy quits(&module, &Module::quitRequested);
   for (const char* t : {"exit", "EXIT ", "EXITS", "XEXIT", "Exit"}) display(t);

@@ -14,6 +14,7 @@
 #include "modules/datalog/core/profiles.h"
 #include "modules/datalog/ui/data_logging_window.h"
 #include "modules/framework/ui/module_assembly.h"
+#include "modules/framework/ui/run_module.h"
 #include "tests/modules/module_fakes.h"
 
 using namespace module_testing;
@@ -78,6 +79,68 @@ TEST_F(ZephorWindow, TheEchoBoxNarrowsTheReadoutAndShowsTheInstrumentsUnit) {
   QTest::mouseClick(echo, Qt::LeftButton);
   EXPECT_EQ(memo->width(), 334);
   EXPECT_FALSE(units->isVisible());
+}
+
+// Every data-logging program's names, texts and design size.
+TEST(DataLoggingPrograms, NamesTextsAndSizes) {
+  using namespace modules::datalog;
+  struct Case {
+    modules::framework::Profile profile;
+    const char* windowObject;
+    const char* panelObject;
+    const char* dataObject;
+    int height;
+    const char* echo;
+    const char* clock;
+    const char* aboutCaption;
+  };
+  const Case cases[] = {
+      {zephorProfile("1"), "frmZephor", "frmCalZephor", "frmData", 671, "Echo ZephorDisplay",
+       "Synchronize Zephor to PC Clock", "About Zephor Module"},
+      {halden1000ecProfile("1"), "frmHalden1000EC", "frmCalNimb", "frmNimbData", 633, "Echo Halden 1000 EC Display",
+       "Synchronize Halden 1000 EC to PC Clock", "About Halden 1000 Module"},
+      {halden200Profile("1"), "frmHalden200", "frmCalNimb", "frmNimbData", 614, "Echo Halden 200 Display",
+       "Synchronize Halden 200 to PC Clock", "About Nimbrel 200 Module"},
+      {nimbrel200Profile("1"), "frmNimb200", "frmCalNimb", "frmNimbData", 614, "Echo Nimbrel 200 Display",
+       "Synchronize Nimbrel 200 to PC Clock", "About Nimbrel 200 Module"},
+  };
+  for (const Case& c : cases) {
+    FakeHub hub;
+    FakeClock clock;
+    RecordingDialogs dialogs;
+    ModuleAssembly assembly{c.profile, addDataLoggingControls, hub, clock, dialogs};
+    auto& w = assembly.window();
+    w.show();
+    const QString program = QString::fromStdString(c.profile.programName);
+    EXPECT_EQ(w.objectName(), c.windowObject) << program.toStdString();
+    EXPECT_EQ(w.centralWidget()->size(), QSize(788, c.height)) << program.toStdString();
+    EXPECT_NE(w.findChild<QWidget*>(QLatin1String(c.panelObject)), nullptr) << program.toStdString();
+    EXPECT_NE(w.findChild<QWidget*>(QLatin1String(c.dataObject)), nullptr) << program.toStdString();
+    EXPECT_EQ(w.findChild<QCheckBox*>(QStringLiteral("chkEchoDisplay"))->text(), c.echo);
+    EXPECT_EQ(w.findChild<QAction*>(QStringLiteral("SynchronizeTessalytoPCClock1"))->text(), c.clock);
+    EXPECT_EQ(c.profile.aboutCaption, c.aboutCaption);
+  }
+}
+
+// Started for another model's instrument, or without a caption, a program quits at once.
+TEST(DataLoggingPrograms, EachQuitsAtOnceForAnotherModelsCaption) {
+  using namespace modules::datalog;
+  const std::vector<std::string> zephor = {"Zephor", "#1"}, h1000 = {"Halden", "1000", "EC", "#1"},
+                                 h200 = {"Halden", "200", "#1"}, nimbrel = {"Nimbrel 200 #1"},
+                                 halden4 = {"Halden", "4", "#1"};
+  struct Case {
+    modules::framework::Profile profile;
+    std::vector<std::vector<std::string>> others;
+  };
+  const Case cases[] = {
+      {zephorProfile("1"), {{}, h1000, h200, nimbrel, halden4, {"zephor", "#1"}}},
+      {halden1000ecProfile("1"), {{}, zephor, h200, nimbrel, {"Halden", "1000EC", "#1"}}},
+      {halden200Profile("1"), {{}, zephor, h1000, nimbrel, halden4}},
+      {nimbrel200Profile("1"), {{}, zephor, h1000, h200, {"Nimbrel", "#1"}}},
+  };
+  for (const auto& c : cases)
+    for (const auto& args : c.others)
+      EXPECT_EQ(modules::framework::runModule(c.profile, addDataLoggingControls, args), 0) << c.profile.programName;
 }
 
 }  // namespace
