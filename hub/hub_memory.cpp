@@ -145,7 +145,10 @@ Hub::Download Hub::downloadMemory(int n, const std::string& fileName) {
     inst->command[0] = 'F';
     inst->sendCommand();
     ctx_.pump.sleep(10);
-    inst->readRecord();
+    // Only a record that came: after a failed read the agent still holds the last page,
+    // which would give the module a block of another type and serial number.
+    if (std::array<std::uint8_t, AttachedInstrument::kFeatureSize> record{}; inst->readFeature(record))
+      std::copy(record.begin(), record.end(), inst->block.begin());
     serialTable_[m] = serialOf(m);
     // The readings it queued meanwhile are stale: relaying them now would hand its module
     // a burst of old counts as if they were new.

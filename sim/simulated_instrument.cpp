@@ -179,10 +179,11 @@ void SimulatedInstrument::refreshInput(const LogSettings& s) {
 FeatureRecord SimulatedInstrument::feature() const {
   FeatureRecord out{};
   if (presentedPage_) {
-    const MemoryPage page = memory_.page(*presentedPage_);
+    const int p = faults.stuckPage.value_or(*presentedPage_);
+    const MemoryPage page = memory_.page(p);
     std::copy(page.begin(), page.end(), out.begin());
-    out[48] = static_cast<std::uint8_t>(*presentedPage_);
-    out[49] = static_cast<std::uint8_t>(*presentedPage_ >> 8);
+    out[48] = static_cast<std::uint8_t>(p);
+    out[49] = static_cast<std::uint8_t>(p >> 8);
     return out;
   }
   out = record_;

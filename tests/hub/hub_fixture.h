@@ -155,7 +155,9 @@ class HubOnBus : public ::testing::Test {
     std::int64_t result = -1;
     auto hub = link->findClass("TVantorUSB");
     EXPECT_TRUE(hub);
-    if (hub) EXPECT_TRUE(link->send(*hub, 3, p, 0, &result).ok());
+    if (hub) {
+      EXPECT_TRUE(link->send(*hub, 3, p, 0, &result).ok());
+    }
     return result;
   }
 
