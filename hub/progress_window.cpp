@@ -38,10 +38,18 @@ void ProgressWindow::showProgress(bool shown, int maximum, int position) {
   if (bar_->maximum() != maximum) bar_->setMaximum(maximum);
   bar_->setValue(position);
   if (!isVisible()) {
-    if (mainWindow_) move(mainWindow_->frameGeometry().center() - rect().center());
+    if (mainWindow_) centreOn(mainWindow_->frameGeometry().center());
     show();
+    // The frame is known once shown: centre the whole window, frame included.
+    if (mainWindow_) centreOn(mainWindow_->frameGeometry().center());
     raise();
   }
+}
+
+void ProgressWindow::centreOn(QPoint centre) {
+  QRect frame = frameGeometry();
+  frame.moveCenter(centre);
+  move(frame.topLeft());
 }
 
 }  // namespace hub

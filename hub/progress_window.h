@@ -18,6 +18,8 @@ class ProgressWindow : public QWidget {
   QProgressBar* bar() const { return bar_; }
 
  private:
+  void centreOn(QPoint centre);
+
   QWidget* mainWindow_;
   QProgressBar* bar_;
 };
