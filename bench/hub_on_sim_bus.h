@@ -42,6 +42,8 @@ class HubOnSimBus {
   HubOnSimBus& operator=(const HubOnSimBus&) = delete;
 
   sim::SimThread& simulator() { return *simulator_; }
+  // The home folder the hub and its modules run with (their documents folder is in it).
+  const std::filesystem::path& home() const { return home_; }
   platform::link::Link& link() { return *link_; }
 
   // Starts VantorUSB on the bus with `args` and with `env` added to its environment (the

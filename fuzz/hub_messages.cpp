@@ -28,6 +28,7 @@ struct LoopPump : hub::EventPump {
     }
   }
   void sleep(int) override { processPending(); }
+  void wait(int) override { processPending(); }
   platform::PollFdWatcher& watcher;
 };
 
@@ -68,7 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QuietDialogs dialogs;
   LoopPump pump(watcher);
   NoStarter starter;
-  hub::Hub hub({agent, link, dialogs, pump, starter, "/nonexistent", [] {}});
+  hub::Hub hub({agent, link, dialogs, pump, starter, "/nonexistent", [] {},
+                [](std::filesystem::path& folder) {
+                  folder = linkDir().parent_path();
+                  return platform::Status::success();
+                }});
   if (!hub.start()) std::abort();
 
   while (in.remaining_bytes()) {

@@ -1,5 +1,6 @@
 #include "hub/attached_instrument.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "models/instrument_model.h"
@@ -128,12 +129,20 @@ bool AttachedInstrument::readQueuedInput() {
 }
 
 bool AttachedInstrument::readRecord() {
+  std::array<std::uint8_t, kFeatureSize> record;
+  std::copy_n(block.begin(), kFeatureSize, record.begin());
+  const bool ok = readFeature(record);
+  std::copy(record.begin(), record.end(), block.begin());
+  return ok;
+}
+
+bool AttachedInstrument::readFeature(std::array<std::uint8_t, kFeatureSize>& out) {
   if (featureReport_ < 0 || !agent_->setCurrentReport(featureReport_)) return false;
   const bool ok = agent_->readCurrentReport();
   // The copy is made also when the read failed, from whatever the agent holds.
   if (agent_->setCurrentVariable(calVar_))
     for (std::size_t i = 0; i < kFeatureSize; ++i)
-      block[i] = static_cast<std::uint8_t>(agent_->currentVarValArray(static_cast<int>(i)));
+      out[i] = static_cast<std::uint8_t>(agent_->currentVarValArray(static_cast<int>(i)));
   return ok;
 }
 

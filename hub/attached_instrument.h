@@ -66,6 +66,10 @@ class AttachedInstrument {
   // Takes the next input report only if one is already queued.
   bool readQueuedInput();
   bool readRecord();
+  // The feature report as the instrument presents it now (a memory page during a download),
+  // into `out` instead of the block, which keeps the instrument's record. Like readRecord,
+  // `out` gets whatever the agent holds also when the read failed.
+  bool readFeature(std::array<std::uint8_t, kFeatureSize>& out);
   bool writeRecord();
   bool sendCommand();
 

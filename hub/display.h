@@ -11,7 +11,7 @@
 namespace hub {
 
 struct Display {
-  enum class Part { Caption, Devices, Log, Grid, SerialControls };
+  enum class Part { Caption, Devices, Log, Grid, SerialControls, Progress };
 
   static constexpr int kGridRows = 11;
   // The event log is kept to its newest lines: a hub runs for weeks, and a busy instrument
@@ -25,6 +25,12 @@ struct Display {
   std::vector<std::string> devNumItems{"0"};             // cmbDevNum
   std::string devNumText = "0";
   bool serialControlsEnabled = false;  // btnWriteSN, edtSN, cmbDevNum
+  // The memory download's progress window ("Retreiving Data").
+  struct Progress {
+    bool shown = false;
+    int maximum = 0;
+    int position = 0;
+  } progress;
 
   // Told after each change, with the part that changed; for the grid, the column (-1: all).
   std::function<void(Part, int column)> changed;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <span>
@@ -23,18 +24,22 @@
 #include "platform/dialogs.h"
 #include "platform/hid/hid_agent.h"
 #include "platform/link/link.h"
+#include "platform/paths.h"
 
 namespace hub {
 
-// "Let pending window messages be handled", and the hub's short waits. A wait handles
+// "Let pending window messages be handled", and the hub's short waits. A sleep handles
 // nothing, not even the polling timer: it sits inside a module's pending send or between a
 // command and the instrument's answer, where a polling tick would relay readings into the
-// blocked module and send keep-alives into the instrument's exchange.
+// blocked module and send keep-alives into the instrument's exchange. A wait handles
+// everything that comes meanwhile (module messages, device events, the polling timer): the
+// memory download waits so, having taken its own instrument out of the polling.
 class EventPump {
  public:
   virtual ~EventPump() = default;
   virtual void processPending() = 0;
   virtual void sleep(int ms) = 0;
+  virtual void wait(int ms) = 0;
 };
 
 // Starting a module program (never through a shell).
@@ -52,6 +57,8 @@ struct HubContext {
   ProgramStarter& starter;
   std::filesystem::path programFolder;  // where the module programs are
   std::function<void()> beep;
+  // The user's data folder, made when missing (one a test gives).
+  std::function<platform::Status(std::filesystem::path&)> dataFolder = platform::dataFolder;
 };
 
 class Hub {
@@ -59,6 +66,20 @@ class Hub {
   static constexpr int kMaxDevices = 256;
   static constexpr const char* kWindowClass = "TVantorUSB";
   static constexpr const char* kTitle = "Vantor USB";
+  // The memory download: the file every module asks for, the wait before each page's
+  // feature read, and how many wrong page echoes one page may bring before the download
+  // is given up (an instrument that keeps presenting another page would otherwise hold the
+  // hub and the requesting module for ever).
+  static constexpr const char* kMemoryDumpFile = "MemDump.txt";
+  static constexpr int kPageWaitMs = 30;
+  static constexpr int kMaxEchoMismatches = 10;
+  // The result of a download, which is also what the requesting module's send gets back.
+  enum class Download : std::int64_t {
+    NotRun = 0,      // no such instrument, another download running, or no folder or file
+    Complete = 1,    // every page read
+    Incomplete = 2,  // ended early: the file holds the lines read so far, "FAIL!" logged
+  };
+
   // How long a module window may take to greet or to take one message. A stopped module
   // costs the polling of every instrument this long per reading of its own, so it stays
   // well under the one second between readings.
@@ -93,12 +114,22 @@ class Hub {
   std::int64_t receive(const platform::link::Message& m);
   const std::string& addressedSerial() const { return addressedSerial_; }
 
+  // ---- memory download ----
+  // Reads instrument n's memory page by page into `fileName` in the data folder, the three
+  // header lines and a line for each record, showing the progress. Only instrument n is
+  // left out of the polling meanwhile; the waits between pages run the polling of the
+  // others, module messages and device events. A second download asked for meanwhile is
+  // refused. Returns when the file is closed.
+  Download downloadMemory(int n, const std::string& fileName);
+  bool downloading() const { return downloading_ != nullptr; }
+
   // ---- polling and relay ----
   // Every 10 ms, on the window's Timer1: a pass of readInputReports, a keep-alive to every
   // instrument every third time, and the closing of interfaces found gone.
   void pollInstruments();
   // One pass over the instruments: new readings are shown and relayed.
   void readInputReports();
+  // Stops the whole polling (the service panel's single-page read).
   bool pollPaused = false;
   // Ticks since the last keep-alive; with nothing attached it wraps around.
   std::uint32_t tickCount() const { return tickCount_; }
@@ -119,8 +150,13 @@ class Hub {
   void installOwnHandlers();
   void afterDeviceChange(int columns);
   void receiveBlock(std::span<const std::uint8_t> payload);
-  void receiveText(const std::string& text);
-  void addressedCommand(const std::string& command);
+  std::int64_t receiveText(const std::string& text);
+  std::int64_t addressedCommand(const std::string& command);
+  // The position of the instrument in the list now; -1 when it has gone.
+  int indexOf(const AttachedInstrument* inst) const;
+  // After a download: input reports queued while it ran are read and dropped, and the
+  // newest is taken in as the instrument's reading when it is a new one.
+  void takeNewestReading(int n);
   void decodeReading(int n, AttachedInstrument& inst);
   // Whether the module window of instrument n is being passed over for not answering.
   bool moduleSilent(int n) const;
@@ -146,6 +182,8 @@ class Hub {
   // Captions of module windows that stopped answering, each logged once until it answers.
   std::set<std::string> silentModules_;
   std::uint32_t tickCount_ = 0;
+  // The instrument whose memory is being read: the polling passes it over.
+  AttachedInstrument* downloading_ = nullptr;
   bool startingUp_ = false;
   bool anyOpen_ = false;
   bool farewellDone_ = false;

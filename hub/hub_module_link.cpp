@@ -77,8 +77,7 @@ std::int64_t Hub::receive(const platform::link::Message& m) {
       receiveBlock(m.payload);
       break;
     case platform::link::kRecordText:
-      receiveText(platform::link::payloadText(m.payload));
-      break;
+      return receiveText(platform::link::payloadText(m.payload));
     default:
       break;  // no other kind is used
   }
@@ -113,13 +112,14 @@ void Hub::receiveBlock(std::span<const std::uint8_t> payload) {
   ctx_.pump.processPending();
 }
 
-void Hub::receiveText(const std::string& text) {
+std::int64_t Hub::receiveText(const std::string& text) {
   display.appendLog("Received string \"" + text + "\"");
+  std::int64_t result = 0;
   if (!text.empty() && text[0] == 'X') {
     const auto y = text.find('Y');
     addressedSerial_ = y == std::string::npos ? std::string() : text.substr(1, y - 1);
     display.appendLog("s/n " + addressedSerial_);
-    addressedCommand(y == std::string::npos ? text : text.substr(y + 1));
+    result = addressedCommand(y == std::string::npos ? text : text.substr(y + 1));
   } else {
     addressedSerial_ = text;
   }
@@ -136,6 +136,7 @@ void Hub::receiveText(const std::string& text) {
     display.appendLog(y == std::string::npos ? std::string() : text.substr(y + 1));
     ctx_.dialogs.message(kTitle, platform::fromCp1252("Got a howdy from " + addressedSerial_));
   }
+  return result;
 }
 
 namespace {
@@ -157,7 +158,9 @@ bool parseClock(const std::string& d, std::array<std::uint8_t, 6>& out, std::str
 
 }  // namespace
 
-void Hub::addressedCommand(const std::string& c) {
+// The result goes back to the sending module: for "GetMem" the download's (Hub::Download),
+// 0 for every other command.
+std::int64_t Hub::addressedCommand(const std::string& c) {
   std::vector<int> targets;
   for (int i = 0; i < deviceCount(); ++i)
     if (serialTable_[i] == addressedSerial_) targets.push_back(i);
@@ -176,7 +179,14 @@ void Hub::addressedCommand(const std::string& c) {
   };
 
   if (c == "GetMem") {
-    // The memory download is not part of this hub yet: the request is only logged.
+    if (downloading_) {
+      display.appendLog("Memory download for " + addressedSerial_ + " refused: a memory download is running");
+      return 0;
+    }
+    // With several instruments of one serial number the file ends as the last one left it.
+    Download result = Download::NotRun;
+    each([&](int i, AttachedInstrument&) { result = downloadMemory(i, kMemoryDumpFile); });
+    return static_cast<std::int64_t>(result);
   } else if (c == "ClearMem") {
     command('C', -1);
   } else if (c == "p") {
@@ -204,7 +214,7 @@ void Hub::addressedCommand(const std::string& c) {
                            platform::fromCp1252("The clock of instrument " + addressedSerial_ + " was not set: \"" +
                                                 bad + "\" in \"" + d + "\" is not a two-digit number."),
                            platform::Dialogs::Icon::Error);
-      return;
+      return 0;
     }
     each([&](int, AttachedInstrument& inst) {
       inst.command[0] = 'T';
@@ -212,6 +222,7 @@ void Hub::addressedCommand(const std::string& c) {
       inst.sendCommand();
     });
   }
+  return 0;
 }
 
 }  // namespace hub

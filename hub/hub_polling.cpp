@@ -16,6 +16,8 @@ void Hub::pollInstruments() {
   ++tickCount_;
   if (tickCount_ > 2 && !instruments_.empty()) {
     for (int n = 0; n < deviceCount(); ++n) {
+      // Nothing may come between a page request and the page being read.
+      if (instruments_[n].get() == downloading_) continue;
       instruments_[n]->command[0] = 0x00;
       instruments_[n]->sendCommand();  // a failed keep-alive is not reported
     }
@@ -26,11 +28,16 @@ void Hub::pollInstruments() {
 }
 
 void Hub::readInputReports() {
+  // Inside a memory download's wait between pages, a pass takes only reports already
+  // queued: waiting for one would stretch the download's pages.
+  const bool waitForReports = downloading_ == nullptr;
   for (int n = 0; n < deviceCount(); ++n) {
     AttachedInstrument* inst = instruments_[n].get();
+    if (inst == downloading_) continue;
     // The first read waits for a report; those already queued behind it are taken too,
     // without waiting, so that an instrument that fell behind catches up within the tick.
-    for (bool read = inst->readInput(); read; read = inst->readQueuedInput()) {
+    for (bool read = waitForReports ? inst->readInput() : inst->readQueuedInput(); read;
+         read = inst->readQueuedInput()) {
       const int stamp = static_cast<int>(inst->value(bTS));
       if (stamp == inst->lastStamp) continue;
       inst->lastStamp = stamp;
@@ -43,6 +50,19 @@ void Hub::readInputReports() {
     }
     if (n >= deviceCount()) break;
   }
+}
+
+void Hub::takeNewestReading(int n) {
+  AttachedInstrument* inst = instrument(n);
+  if (!inst) return;
+  // Bounded: the queue holds a few dozen; an instrument that keeps sending must not hold us.
+  int taken = 0;
+  while (taken < 4096 && inst->readQueuedInput()) ++taken;
+  if (taken == 0) return;
+  const int stamp = static_cast<int>(inst->value(bTS));
+  if (stamp == inst->lastStamp) return;
+  inst->lastStamp = stamp;
+  decodeReading(n, *inst);
 }
 
 void Hub::decodeReading(int n, AttachedInstrument& inst) {

@@ -41,6 +41,7 @@ MainWindow::MainWindow(Hub& hub) : hub_(hub) {
   resize(641, 590 + menuBar()->sizeHint().height());
   if (auto* s = QApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
   about_ = new AboutBox([this] { toggleVisible(); });
+  progress_ = new ProgressWindow(this);
 
   hub_.display.changed = [this](Display::Part p, int column) { refreshPart(static_cast<int>(p), column); };
   for (auto p : {Display::Part::Caption, Display::Part::Devices, Display::Part::Log, Display::Part::Grid,
@@ -48,7 +49,10 @@ MainWindow::MainWindow(Hub& hub) : hub_(hub) {
     refreshPart(static_cast<int>(p), -1);
 }
 
-MainWindow::~MainWindow() { hub_.display.changed = nullptr; }
+MainWindow::~MainWindow() {
+  hub_.display.changed = nullptr;
+  delete progress_;
+}
 
 void MainWindow::buildControls() {
   auto* central = new QWidget(this);
@@ -282,6 +286,9 @@ void MainWindow::refreshPart(int part, int column) {
     }
     case Display::Part::SerialControls:
       for (auto* w : serialControls_) w->setEnabled(d.serialControlsEnabled);
+      break;
+    case Display::Part::Progress:
+      progress_->showProgress(d.progress.shown, d.progress.maximum, d.progress.position);
       break;
   }
 }

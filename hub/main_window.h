@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hub/about_box.h"
+#include "hub/progress_window.h"
 #include "platform/status.h"
 
 class QComboBox;
@@ -35,6 +36,7 @@ class MainWindow : public QMainWindow {
   void exitProgram();
   void toggleVisible();
   AboutBox* aboutBox() const { return about_; }
+  ProgressWindow* progressWindow() const { return progress_; }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -61,6 +63,7 @@ class MainWindow : public QMainWindow {
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   AboutBox* about_ = nullptr;
+  ProgressWindow* progress_ = nullptr;  // TfrmGettingData
   bool exiting_ = false;
 };
 

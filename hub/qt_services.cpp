@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <chrono>
 #include <thread>
 
@@ -12,6 +13,12 @@ namespace hub {
 void QtEventPump::processPending() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void QtEventPump::sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void QtEventPump::wait(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+}
 
 platform::Status DetachedStarter::start(const std::filesystem::path& program, const std::string& parameter) {
   return platform::startDetached(program, parameter);

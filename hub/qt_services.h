@@ -9,6 +9,8 @@ class QtEventPump final : public EventPump {
  public:
   void processPending() override;
   void sleep(int ms) override;
+  // A nested event loop: timers, sockets and user input all run.
+  void wait(int ms) override;
 };
 
 class DetachedStarter final : public ProgramStarter {

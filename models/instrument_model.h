@@ -13,6 +13,11 @@ namespace models {
 inline constexpr std::uint16_t kVendorId = 0x1781;
 inline constexpr std::uint16_t kProductId = 0x08E9;
 
+// Memory sizes in 48-byte pages. The large memory also keeps a timed count's counting time
+// in 32 bits instead of 16.
+inline constexpr int kSmallMemoryPages = 678;
+inline constexpr int kLargeMemoryPages = 2726;
+
 // How the hub reads the model's input reports and relays them.
 enum class ReportFamily {
   CountRate,    // counts in wCPSa, relayed as a count
@@ -64,6 +69,7 @@ struct InstrumentModel {
 
   bool hasModule() const { return !module.program.empty(); }
   bool logsData() const { return layout != RecordLayout::CountRate; }  // memory of records and a clock
+  bool largeMemory() const { return memoryPages == kLargeMemoryPages; }
 };
 
 // The row of any code; codes without a row of their own get the "unknown" row.

@@ -5,8 +5,8 @@
 namespace models {
 namespace {
 
-constexpr int kSmallMemory = 678;
-constexpr int kLargeMemory = 2726;
+constexpr int kSmallMemory = kSmallMemoryPages;
+constexpr int kLargeMemory = kLargeMemoryPages;
 
 using RF = ReportFamily;
 using RL = RecordLayout;

@@ -70,7 +70,7 @@ void SimulatedInstrument::writeHistory() {
   // A few days of plausible past, with one record of every kind, so that a memory download
   // right after plugging already has something to show.
   const std::int64_t t0 = clock_ - 3 * 86400;
-  const bool large = model_.memoryPages > 1000;
+  const bool large = model_.largeMemory();
   const bool circular = false;
   memory_.append(eventRecord(3, fromSeconds(t0)), circular);
   memory_.append(sensitivityRecord(6, fromSeconds(t0 + 600), model_.simSensitivity, 1250, "Cs137"), circular);
@@ -179,10 +179,11 @@ void SimulatedInstrument::refreshInput(const LogSettings& s) {
 FeatureRecord SimulatedInstrument::feature() const {
   FeatureRecord out{};
   if (presentedPage_) {
-    const MemoryPage page = memory_.page(*presentedPage_);
+    const int p = faults.stuckPage.value_or(*presentedPage_);
+    const MemoryPage page = memory_.page(p);
     std::copy(page.begin(), page.end(), out.begin());
-    out[48] = static_cast<std::uint8_t>(*presentedPage_);
-    out[49] = static_cast<std::uint8_t>(*presentedPage_ >> 8);
+    out[48] = static_cast<std::uint8_t>(p);
+    out[49] = static_cast<std::uint8_t>(p >> 8);
     return out;
   }
   out = record_;

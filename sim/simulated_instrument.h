@@ -96,6 +96,13 @@ class SimulatedInstrument {
   const LogMemory& memory() const { return memory_; }
   std::uint32_t lastCounts() const { return lastCounts_; }
 
+  // Faults a failing instrument shows, for tests of the hub's handling of them.
+  struct Faults {
+    std::optional<int> stuckPage;  // presents this memory page whatever page is asked for
+    bool featureFails = false;     // answers a feature request with an empty report
+  };
+  Faults faults;
+
  private:
   std::uint32_t nextCounts();
   std::uint32_t displayValue(const LogSettings& s) const;

@@ -238,6 +238,7 @@ bool Simulator::answer(Plugged& p, Connection& c, std::span<const std::uint8_t> 
     // Like hidraw, never more than asked for.
     const std::size_t n = std::min<std::size_t>(rec.size(), f->length > 0 ? f->length - 1 : 0);
     out.report.insert(out.report.end(), rec.begin(), rec.begin() + static_cast<std::ptrdiff_t>(n));
+    if (in.faults.featureFails) out.report.clear();  // an instrument that stopped answering
     reply = std::move(out);
   } else if (auto* f = std::get_if<wire::SetFeature>(&frame)) {
     const int r = f->report[0] != 0 ? -EINVAL : in.setFeature(std::span(f->report).subspan(1));

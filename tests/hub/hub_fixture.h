@@ -50,8 +50,19 @@ class LoopPump : public hub::EventPump {
   void sleep(int) override {
     if (auto once = std::exchange(duringSleep, nullptr)) once();
   }
+  // A wait that handles everything: what the test lets happen meanwhile (a simulated
+  // second, a polling tick standing for the timer), then what is pending. No real time.
+  void wait(int ms) override {
+    waitedMs += ms;
+    ++waits;
+    if (duringWait) duringWait();
+    processPending();
+  }
   // Runs once inside the next pause: a device event or message arriving mid-operation.
   std::function<void()> duringSleep;
+  std::function<void()> duringWait;
+  long waitedMs = 0;
+  long waits = 0;
 
  private:
   platform::PollFdWatcher& w_;
@@ -93,8 +104,16 @@ class HubOnBus : public ::testing::Test {
     agent = std::make_unique<platform::hid::HidAgent>(watcher, std::move(sources));
     // Time on the bus moves only when a test says so: a read must not wait long for it.
     agent->settings.timeoutMs = 100;
-    hubPtr = std::make_unique<hub::Hub>(hub::HubContext{*agent, *link, dialogs, withPump ? *withPump : pump, starter,
-                                                        programFolder, [this] { ++beeps; }});
+    hub::HubContext ctx{*agent, *link, dialogs, withPump ? *withPump : pump, starter, programFolder, [this] { ++beeps; }};
+    ctx.dataFolder = [this](std::filesystem::path& folder) {
+      folder = dataFolder;
+      std::error_code ec;
+      std::filesystem::create_directories(folder, ec);
+      return std::filesystem::is_directory(folder)
+                 ? platform::Status::success()
+                 : platform::Status::fail(platform::Fault::NotFound, folder.string());
+    };
+    hubPtr = std::make_unique<hub::Hub>(std::move(ctx));
     return *hubPtr;
   }
   hub::Hub& startHub(hub::EventPump* withPump = nullptr) {
@@ -128,6 +147,18 @@ class HubOnBus : public ::testing::Test {
     std::vector<std::uint8_t> p(text.begin(), text.end());
     p.push_back(0);
     moduleSends(3, p);
+  }
+  // The same, giving back what the hub answered.
+  std::int64_t moduleAsks(const std::string& text) {
+    std::vector<std::uint8_t> p(text.begin(), text.end());
+    p.push_back(0);
+    std::int64_t result = -1;
+    auto hub = link->findClass("TVantorUSB");
+    EXPECT_TRUE(hub);
+    if (hub) {
+      EXPECT_TRUE(link->send(*hub, 3, p, 0, &result).ok());
+    }
+    return result;
   }
 
   // Lets hot-plug events arrive until `done`.
@@ -173,6 +204,7 @@ class HubOnBus : public ::testing::Test {
   testing_support::TempDir tmp;
   std::filesystem::path linkDir = tmp.path() / "link";
   std::filesystem::path programFolder = tmp.path() / "programs";
+  std::filesystem::path dataFolder = tmp.path() / "Documents" / "Vantor USB Data";
   platform::PollFdWatcher watcher;
   std::unique_ptr<sim::SimThread> simulator;
   std::unique_ptr<platform::link::Link> link;

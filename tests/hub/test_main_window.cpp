@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -138,4 +139,54 @@ TEST_F(HubOnBus, TrayAndPollingStartBeforeTheInstrumentsAreTakenIn) {
   auto window = link->findClass("TVantorUSB");
   ASSERT_TRUE(window);
   EXPECT_EQ(window->caption, "Vantor USB -- 1 Devices Connected");
+}
+
+// The memory download's progress window: shown on top, centred, without taking the focus;
+// its bar follows the pages and it goes when the download ends.
+TEST_F(HubOnBus, ProgressWindowFollowsTheDownload) {
+  int argc = 1;
+  char name[] = "VantorUSB";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  ASSERT_EQ(sim("plug 6 1201"), "ok plugged 1201");
+  hub::Hub& hub = startHub();
+  hub::MainWindow w(hub);
+  w.show();
+  w.activateWindow();
+  QApplication::processEvents();
+  hub::ProgressWindow* progress = w.progressWindow();
+  ASSERT_TRUE(progress);
+  auto* bar = progress->findChild<QProgressBar*>("ProgressBar1");
+  ASSERT_TRUE(bar);
+
+  struct Seen { bool visible; int value, maximum; bool active; };
+  std::vector<Seen> seen;
+  pump.duringWait = [&] {
+    if (pump.waits == 1 || pump.waits == 100)
+      seen.push_back({progress->isVisible(), bar->value(), bar->maximum(), progress->isActiveWindow()});
+  };
+  EXPECT_EQ(moduleAsks("X1201YGetMem"), 1);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].visible);
+  EXPECT_EQ(seen[0].maximum, 678);
+  EXPECT_EQ(seen[1].value, 98);  // the page before the one being read
+  EXPECT_FALSE(seen[0].active || seen[1].active);
+  EXPECT_FALSE(progress->isVisible());
+  EXPECT_EQ(bar->value(), 0);
+
+  EXPECT_EQ(progress->objectName(), "frmGettingData");
+  EXPECT_EQ(progress->windowTitle(), "Retreiving Data");
+  EXPECT_EQ(progress->size(), QSize(482, 115));
+  EXPECT_EQ(progress->minimumSize(), progress->maximumSize());
+  EXPECT_TRUE(progress->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(progress->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint));
+  EXPECT_EQ(progress->font().family(), "Tahoma");
+  EXPECT_EQ(bar->size(), QSize(464, 25));
+  EXPECT_FALSE(bar->isTextVisible());
+  auto* text = progress->findChild<QLabel*>("Label1");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text(), "Please be patient...");
+  const QPoint off = progress->frameGeometry().center() - w.frameGeometry().center();
+  EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y() << " " << progress->frameGeometry().width() << "x"
+                                      << progress->frameGeometry().height();
 }
