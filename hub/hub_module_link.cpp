@@ -97,6 +97,10 @@ void Hub::receiveBlock(std::span<const std::uint8_t> payload) {
     }
   if (target < 0) return;
   AttachedInstrument& inst = *instruments_[target];
+  if (&inst == downloading_) {
+    display.appendLog("Refused a block for instrument " + addressedSerial_ + ": its memory is being downloaded");
+    return;
+  }
   // A block for another model (an all-zero one, say) would overwrite the instrument's type
   // and serial number in its own record, after which no command reaches it.
   if (payload[0] != inst.block[0]) {
@@ -167,8 +171,17 @@ std::int64_t Hub::addressedCommand(const std::string& c) {
   auto each = [&](auto&& action) {
     // By serial number, not by position: a nested message may renumber the list meanwhile.
     const std::string serial = addressedSerial_;
-    for (int i : targets)
-      if (AttachedInstrument* inst = instrument(i); inst && serialTable_[i] == serial) action(i, *inst);
+    for (int i : targets) {
+      AttachedInstrument* inst = instrument(i);
+      if (!inst || serialTable_[i] != serial) continue;
+      // An instrument whose memory is being read takes nothing else meanwhile: a command
+      // would change the page it presents, and "ClearMem" would erase what is being read.
+      if (inst == downloading_) {
+        display.appendLog("Command \"" + c + "\" for " + serial + " refused: its memory is being downloaded");
+        continue;
+      }
+      action(i, *inst);
+    }
   };
   auto command = [&](std::uint8_t b0, int b1) {
     each([&](int, AttachedInstrument& inst) {

@@ -231,7 +231,8 @@ TEST_F(MemoryDownload, NoDownloadAnswersZero) {
 }
 
 // A "GetMem" arriving during a download is refused at once and leaves the first one as it
-// was: its instrument stays out of the polling, and it completes.
+// was: its instrument stays out of the polling, and it completes. Nor does the instrument
+// take another command meanwhile: "ClearMem" would erase what is being read.
 TEST_F(MemoryDownload, NestedGetMemIsRefused) {
   plugWithMemory(6, "1201", memoryOfEveryKind(678, false));
   plugWithMemory(8, "512", memoryOfEveryKind(2726, true));
@@ -241,14 +242,16 @@ TEST_F(MemoryDownload, NestedGetMemIsRefused) {
   atPage(5, [&] {
     nested.push_back(moduleAsks("X1201YGetMem"));
     nested.push_back(moduleAsks("X512YGetMem"));
+    nested.push_back(moduleAsks("X1201YClearMem"));
     stillDownloading = hub.downloading();
   });
   commands("1201");
   EXPECT_EQ(moduleAsks("X1201YGetMem"), 1);
-  EXPECT_EQ(nested, (std::vector<std::int64_t>{0, 0}));
+  EXPECT_EQ(nested, (std::vector<std::int64_t>{0, 0, 0}));
   EXPECT_TRUE(stillDownloading);
   EXPECT_EQ(logCount("Memory download for 1201 refused: a memory download is running"), 1);
   EXPECT_EQ(logCount("Memory download for 512 refused: a memory download is running"), 1);
+  EXPECT_EQ(logCount("Command \"ClearMem\" for 1201 refused: its memory is being downloaded"), 1);
   EXPECT_EQ(pageRequests("1201").size(), 678u);
   EXPECT_EQ(dump(), expectedDump("4464     "));
 }
