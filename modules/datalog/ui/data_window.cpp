@@ -1,6 +1,8 @@
 #include "modules/datalog/ui/data_window.h"
 
 #include <QHBoxLayout>
+#include <QScreen>
+#include <algorithm>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,7 +32,9 @@ DataWindow::DataWindow(MemoryRetrieval& retrieval, const QString& objectName, QW
   auto* column = new QVBoxLayout(this);
   memData_ = named(new QPlainTextEdit(this), QStringLiteral("memData"));
   QFont mono = pixelFont(QStringLiteral("Courier New"), 11);
-  mono.setStyleHint(QFont::Monospace);  // where Courier New is missing, the desktop's monospace face
+  // Where Courier New is missing, the desktop's monospace face: the dump's columns need one.
+  mono.setStyleHint(QFont::TypeWriter);
+  mono.setFixedPitch(true);
   memData_->setFont(mono);
   memData_->setLineWrapMode(QPlainTextEdit::NoWrap);
   memData_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -55,6 +59,12 @@ void DataWindow::showDump() {
     if (QWidget* main = parentWidget()) {
       QRect frame = frameGeometry();
       frame.moveCenter(main->frameGeometry().center());
+      // Centred on a main window near the screen's edge, it would start off the screen.
+      if (const QScreen* screen = main->screen()) {
+        const QRect room = screen->availableGeometry();
+        frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width())));
+        frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height())));
+      }
       move(frame.topLeft());
     }
     show();
