@@ -165,7 +165,10 @@ TEST_F(HubProgram, FloodingPeerAndSilentModuleDoNotStopTheHub) {
   const auto before = counts.size();
   ASSERT_TRUE(pumpUntil([&] { return counts.size() >= before + 3; })) << hub->err();
   EXPECT_TRUE(hub->running());
-  EXPECT_NE(hub->err().find("Module window \"Halden 4 #78 \" does not answer"), std::string::npos) << hub->err();
+  // The silent window is passed over at its instrument's first reading, which on a loaded
+  // machine may come after the counts above.
+  EXPECT_TRUE(pumpUntil([&] { return hub->err().find("Module window \"Halden 4 #78 \" does not answer") != std::string::npos; }))
+      << hub->err();
   hub->terminate();
   EXPECT_EQ(hub->wait(10000), 0) << hub->err();
 }
