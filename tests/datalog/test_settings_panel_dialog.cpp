@@ -50,6 +50,47 @@ struct PanelWindow {
 
 }  // namespace
 
+namespace {
+
+// The texts of the labels, check boxes and radio buttons the user sees.
+QStringList visibleTexts(const QWidget& dialog) {
+  QStringList texts;
+  for (const QLabel* l : dialog.findChildren<QLabel*>())
+    if (l->isVisible()) texts << l->text();
+  for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+    if (b->isVisible()) texts << b->text();
+  return texts;
+}
+
+// The visible controls that stand outside the window or on one another, by name or text.
+std::vector<std::string> crowdedControls(const QWidget& dialog) {
+  std::vector<std::pair<QString, QRect>> placed;
+  for (QWidget* w : dialog.findChildren<QWidget*>()) {
+    const bool leaf = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                      qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+                      qobject_cast<QComboBox*>(w) || qobject_cast<QSlider*>(w);
+    const bool part = qobject_cast<QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<QComboBox*>(w->parentWidget());
+    if (!leaf || part || !w->isVisible()) continue;
+    const auto* label = qobject_cast<QLabel*>(w);
+    const auto* button = qobject_cast<QAbstractButton*>(w);
+    const QString name = label ? label->text() : button ? button->text() : w->objectName();
+    // A label or box as wide as its text, not as the space it was given.
+    QRect r(w->mapTo(&dialog, QPoint(0, 0)), label || button ? w->sizeHint().boundedTo(w->size()) : w->size());
+    if (label && label->wordWrap()) r.setSize(w->size());
+    placed.emplace_back(name, r);
+  }
+  std::vector<std::string> crowded;
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    if (!dialog.rect().contains(placed[i].second)) crowded.push_back(placed[i].first.toStdString() + " outside");
+    for (std::size_t j = i + 1; j < placed.size(); ++j)
+      if (placed[i].second.intersects(placed[j].second))
+        crowded.push_back(placed[i].first.toStdString() + " on " + placed[j].first.toStdString());
+  }
+  return crowded;
+}
+
+}  // namespace
+
 TEST(SettingsPanelDialog, HasTheDesignedControlsAndShowsTheBlock) {
   PanelWindow w;
   ASSERT_NE(w.dialog, nullptr);
@@ -119,6 +160,7 @@ TEST(SettingsPanelDialog, CalibrationEditingAndServiceChord) {
   EXPECT_FALSE(sn->isReadOnly());
   EXPECT_EQ(sn->text(), "ZX1234");
   ASSERT_TRUE(w.control<QWidget>("pnlPulseGen")->isVisible());
+  EXPECT_EQ(crowdedControls(*w.dialog), std::vector<std::string>{});
 
   QTest::mouseClick(w.control<QRadioButton>("rdo600cpm"), Qt::LeftButton);
   EXPECT_EQ(w.z.host.commands.back(), "Pa");
@@ -129,20 +171,6 @@ TEST(SettingsPanelDialog, CalibrationEditingAndServiceChord) {
   EXPECT_TRUE(sn->isReadOnly());
   EXPECT_FALSE(w.control<QWidget>("pnlPulseGen")->isVisible());
 }
-
-namespace {
-
-// The texts of the labels, check boxes and radio buttons the user sees.
-QStringList visibleTexts(const QWidget& dialog) {
-  QStringList texts;
-  for (const QLabel* l : dialog.findChildren<QLabel*>())
-    if (l->isVisible()) texts << l->text();
-  for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
-    if (b->isVisible()) texts << b->text();
-  return texts;
-}
-
-}  // namespace
 
 TEST(SettingsPanelDialog, EachFormHasItsControlsAndHidesOrLacksTheOthers) {
   struct Form {
@@ -207,6 +235,7 @@ TEST(SettingsPanelDialog, EachFormHasItsControlsAndHidesOrLacksTheOthers) {
     EXPECT_TRUE(w.control<QWidget>("pnlPulseGen")->isVisible());
     EXPECT_TRUE(w.control<QWidget>("rdo600cpm")->isVisible());
     EXPECT_FALSE(w.control<QWidget>("btnRefresh")->isVisible());
+    EXPECT_EQ(crowdedControls(*w.dialog), std::vector<std::string>{});
   }
 }
 

@@ -26,8 +26,8 @@ const QDate kUnsetDate(1999, 12, 31);
 const QDate kLastDate(2255, 12, 31);
 
 constexpr int kLeft = 6;     // identity and calibration
-constexpr int kMiddle = 150;  // pulse generator
-constexpr int kRight = 286;  // operating settings
+constexpr int kMiddle = 150;  // pulse generator, its controls 8 further in
+constexpr int kRight = 290;  // operating settings
 constexpr int kEditHeight = 21;
 
 void setReadOnlyLook(QLineEdit* edit, bool readOnly) {
@@ -49,6 +49,20 @@ QLabel* label(const QString& text, QWidget* parent, int x, int y) {
   auto* l = new QLabel(text, parent);
   l->move(x, y);
   l->adjustSize();
+  return l;
+}
+
+// A field's label, standing on its edit at `editY`. Where the font is wider than the design's
+// and the text would pass its column's right edge (the pulse generator's controls, or the
+// window's edge), it wraps, growing upward into the space above.
+QLabel* fieldLabel(const QString& text, QWidget* window, int x, int editY) {
+  auto* l = label(text, window, x, editY);
+  const int room = (x < kMiddle ? kMiddle + 6 : window->width() - 2) - x;
+  if (l->width() > room) {
+    l->setWordWrap(true);
+    l->resize(room, l->heightForWidth(room));
+  }
+  l->move(x, editY - l->height());
   return l;
 }
 
@@ -251,16 +265,16 @@ void SettingsPanelDialog::buildPulseGenerator(int x, int top) {
 void SettingsPanelDialog::buildOperatingColumn() {
   numberField(QStringLiteral("Alarm cpm"), "numAlarmCPM", kRight, 8, kAlarmRange, &Fields::alarmLevel);
   tickBox(QStringLiteral("Alarm Enabled"), "chkAlarmEnabled", kRight, 50, &Fields::alarmEnabled);
-  numberField(QStringLiteral("Preset Counting Time (sec)"), "numPresetSec", kRight, 76, kPresetRange,
+  numberField(QStringLiteral("Preset Counting Time (sec)"), "numPresetSec", kRight, 82, kPresetRange,
               &Fields::presetTime);
-  buildLoggingSettings(kRight, 120);
+  buildLoggingSettings(kRight, 126);
   // Under "Use Datalogging".
   auto* lblBufferFull = placed(new QLabel(QStringLiteral("(Buffer Full)"), this), QStringLiteral("lblBufferFull"),
-                               kRight + 18, 137, 100, 15);
+                               kRight + 18, 143, 100, 15);
   whenShown([lblBufferFull](const Fields& f) { lblBufferFull->setVisible(f.bufferFull); });
 
-  label(QStringLiteral("Display Mode"), this, kRight, 298);
-  auto* cmbDisplayMode = placed(new QComboBox(this), QStringLiteral("cmbDisplayMode"), kRight, 314, 110, kEditHeight);
+  label(QStringLiteral("Display Mode"), this, kRight, 304);
+  auto* cmbDisplayMode = placed(new QComboBox(this), QStringLiteral("cmbDisplayMode"), kRight, 320, 110, kEditHeight);
   cmbDisplayMode->addItems({QStringLiteral("cpm/dpm"), QStringLiteral("uR/h"), QStringLiteral("mR/h"),
                             QStringLiteral("cps/Bq"), QStringLiteral("uSv/h"), QStringLiteral("counts")});
   connect(cmbDisplayMode, &QComboBox::currentIndexChanged, this, [this](int i) {
@@ -268,13 +282,13 @@ void SettingsPanelDialog::buildOperatingColumn() {
   });
   whenShown([cmbDisplayMode](const Fields& f) { cmbDisplayMode->setCurrentIndex(f.displayMode); });
 
-  auto* lblContrast = placed(new QLabel(this), QStringLiteral("lblContrast"), kRight, 344, 130, 15);
+  auto* lblContrast = placed(new QLabel(this), QStringLiteral("lblContrast"), kRight, 350, 130, 15);
   whenShown([lblContrast](const Fields& f) { lblContrast->setText(f.contrastLabel); });
-  buildContrastBar(kRight, 360, 130, 4, QStringLiteral("Lighter"), QStringLiteral("Darker"));
+  buildContrastBar(kRight, 366, 130, 4, QStringLiteral("Lighter"), QStringLiteral("Darker"));
 
-  tickBox(QStringLiteral("Auto Averaging"), "chkAutoAveraging", kRight, 412, &Fields::autoAveraging);
-  tickBox(QStringLiteral("Clicks Enabled"), "chkClicksEnabled", kRight, 434, &Fields::clicksEnabled);
-  tickBox(QStringLiteral("Quiet Mode"), "chkQuietMode", kRight, 456, &Fields::quietMode);
+  tickBox(QStringLiteral("Auto Averaging"), "chkAutoAveraging", kRight, 418, &Fields::autoAveraging);
+  tickBox(QStringLiteral("Clicks Enabled"), "chkClicksEnabled", kRight, 440, &Fields::clicksEnabled);
+  tickBox(QStringLiteral("Quiet Mode"), "chkQuietMode", kRight, 462, &Fields::quietMode);
 }
 
 // The byte-flags instrument's panel: no calibration date, display mode or isotopes, the
@@ -290,7 +304,7 @@ void SettingsPanelDialog::buildByteFlagsForm() {
 
   buildPulseGenerator(kMiddle, 8);
 
-  constexpr int right = 290;
+  constexpr int right = 288;
   buildLoggingSettings(right, 8);
   label(QStringLiteral("Contrast"), this, right, 186);
   buildContrastBar(right, 202, 108, 1, QStringLiteral("Darker"), QStringLiteral("Lighter"));
@@ -362,7 +376,7 @@ void SettingsPanelDialog::buildButtons(int y) {
 
 QLineEdit* SettingsPanelDialog::textField(const QString& text, const char* name, int x, int y,
                                           QString Fields::*field) {
-  label(text, this, x, y);
+  fieldLabel(text, this, x, y + 16);
   auto* edit = placed(new QLineEdit(this), QString::fromLatin1(name), x, y + 16, 100, kEditHeight);
   // Each plain edit goes into the fields as it is made, so that a Close, which refills only
   // two fields, keeps the others as the user left them.
@@ -373,7 +387,7 @@ QLineEdit* SettingsPanelDialog::textField(const QString& text, const char* name,
 
 QSpinBox* SettingsPanelDialog::numberField(const QString& text, const char* name, int x, int y, PanelRange range,
                                            int Fields::*field) {
-  label(text, this, x, y);
+  fieldLabel(text, this, x, y + 16);
   auto* spin = placed(new QSpinBox(this), QString::fromLatin1(name), x, y + 16, 80, kEditHeight);
   spin->setRange(static_cast<int>(range.min), static_cast<int>(range.max));
   connect(spin, &QSpinBox::valueChanged, this, [this, field](int v) {
