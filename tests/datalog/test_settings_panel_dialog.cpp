@@ -289,12 +289,9 @@ TEST(SettingsPanelDialog, NimbrelFormShowsTheByteFlagsBlockAndWritesItsEdits) {
   bar->setValue(7);
   w.control<QSpinBox>("numPresetMins")->setValue(300);
   QTest::mouseClick(w.control<QPushButton>("btnUpdate"), Qt::LeftButton);
-  const BlockBytes& b = w.z.module.block();
-  EXPECT_EQ(b[16], 0);
-  EXPECT_EQ(b[23], 0);
-  EXPECT_EQ(b[27], 7);
-  EXPECT_EQ(b[46], 44);
-  EXPECT_EQ(b[47], 1);
+  // Besides the edits, the two fixed values the instrument expects (100 and 1).
+  EXPECT_EQ(datalog_testing::changedBytes(nimbrelBlock(), w.z.module.block()),
+            (std::map<std::size_t, int>{{16, 0}, {21, 100}, {23, 0}, {24, 1}, {27, 7}, {46, 44}, {47, 1}}));
   EXPECT_TRUE(w.z.module.pendingUpdate());
 
   // The chord opens the serial number for 15 characters.
