@@ -6,25 +6,13 @@
 
 #include <QFile>
 #include <functional>
-#include <map>
 
 #include "tests/datalog/panel_fixture.h"
 
 using namespace modules::datalog;
 using datalog_testing::ZephorPanel;
+using datalog_testing::changedBytes;
 using datalog_testing::zephorBlock;
-
-namespace {
-
-// Offsets whose bytes differ.
-std::map<std::size_t, int> changedBytes(const BlockBytes& before, const BlockBytes& after) {
-  std::map<std::size_t, int> changed;
-  for (std::size_t i = 0; i < before.size(); ++i)
-    if (before[i] != after[i]) changed[i] = after[i];
-  return changed;
-}
-
-}  // namespace
 
 TEST(SettingsPanel, LoadShowsEveryFieldOfTheBlock) {
   ZephorPanel z;

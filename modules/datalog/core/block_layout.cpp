@@ -159,7 +159,7 @@ PackedSettings decodePacked(const BlockBytes& block) {
 void encodePacked(const PackedSettings& s, BlockBytes& block) {
   // Serial first: its 0 bytes reach 7 and 8, which the preset's high bytes then take.
   putText(block, kSerialOffset, kPackedSerialRead, s.serial.substr(0, std::min(s.serial.size(), kPackedSerialMax)));
-  putText(block, kNameOffset, kNameMax, s.name);
+  if (s.name) putText(block, kNameOffset, kNameMax, *s.name);
   block[kFlagsOffset] = static_cast<std::uint8_t>(s.flags & 0x7F);
   put32(block, kAlarmOffset, s.alarmLevel);
   putDate(block, s.calibrationDate);

@@ -47,7 +47,9 @@ inline constexpr int kEfficiencyCount = 8;
 
 struct PackedSettings {
   std::string serial;   // Windows-1252; bytes 1..8 up to the first 0 (7 and 8 are the preset's high bytes)
-  std::string name;     // bytes 9..15 up to the first 0
+  // Bytes 9..15 up to the first 0. None leaves those bytes as they are: the Halden programs
+  // never touch them, not even the characters after a 0.
+  std::optional<std::string> name;
   std::uint8_t flags = 0;
   std::uint32_t alarmLevel = 0;  // cpm
   // None when bytes 21, 24 and 25 are no valid date (an instrument never calibrated); an
@@ -85,8 +87,9 @@ struct ByteFlagsSettings {
 };
 
 PackedSettings decodePacked(const BlockBytes& block);
-// Writes every field; the serial number and the name are cut to their room (6 and 7
-// characters), numbers to their field's width. The bytes of no field are left alone.
+// Writes every field (the name only when there is one); the serial number and the name are
+// cut to their room (6 and 7 characters), numbers to their field's width. The bytes of no
+// field are left alone.
 void encodePacked(const PackedSettings& settings, BlockBytes& block);
 
 ByteFlagsSettings decodeByteFlags(const BlockBytes& block);

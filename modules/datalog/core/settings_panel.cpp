@@ -68,24 +68,62 @@ SettingsPanel::SettingsPanel(framework::Module& module, const Variant& variant, 
                              std::filesystem::path programFolder)
     : module_(module), variant_(variant), host_(host), programFolder_(std::move(programFolder)) {
   if (!variant_.isotopeControls) fields_.isotopeEntries = QStringList{QStringLiteral("None (cpm/cps)")};
+  if (variant_.layout == Layout::ByteFlags) {
+    fields_.calibrationEnabled = true;
+    fields_.contrast = 2;
+    fields_.contrastLabel = QStringLiteral("Contrast: 2");
+  }
 }
 
 SettingsPanel::SettingsPanel(framework::Module& module, const Variant& variant, PanelHost& host)
     : SettingsPanel(module, variant, host, platform::programFolder()) {}
 
+PanelRange SettingsPanel::contrastRange() const {
+  return variant_.layout == Layout::ByteFlags ? kByteFlagsContrastRange : kContrastRange;
+}
+
+std::size_t SettingsPanel::serialMax() const {
+  return variant_.layout == Layout::ByteFlags ? kByteFlagsSerialMax : kPackedSerialMax;
+}
+
 void SettingsPanel::load() {
   emit closeFocusRequested();
-  const PackedSettings s = decodePacked(module_.block());
-  Fields& f = fields_;
+  if (variant_.layout == Layout::ByteFlags)
+    loadByteFlags();
+  else
+    loadPacked();
+  fields_.serviceMode = markerFilePresent();
+  emit fieldsChanged();
+}
 
+template <typename Settings>
+void SettingsPanel::loadIdentity(const Settings& s) {
+  Fields& f = fields_;
   f.serial = platform::fromCp1252(s.serial);
   f.caption = QStringLiteral("Calibration Panel");
   module_.setSerialText(s.serial);
 
   deadTime_ = deadTimeSeconds(s.deadTimeReciprocal);
   f.deadTime = s.deadTimeReciprocal ? framework::deadTimeText(deadTime_) : QStringLiteral("0");
+}
 
-  if (variant_.namedIsotope) setName(platform::fromCp1252(s.name));
+template <typename Settings>
+void SettingsPanel::loadSettingsTail(const Settings& s) {
+  Fields& f = fields_;
+  for (int i = 0; i < kEfficiencyCount; ++i)
+    f.efficiencies[i] = std::clamp(s.efficiencies[i] / 10000.0, kEfficiencyRange.min, kEfficiencyRange.max);
+  f.presetTime = clamped(s.presetTime, kPresetRange);
+  f.backlight = clamped(s.backlight, kBacklightRange);
+  f.sensitivity = clamped(s.sensitivity, kSensitivityRange);
+  host_.setSensitivity(static_cast<std::uint16_t>(f.sensitivity));
+  f.loggingInterval = clamped(s.loggingInterval, kIntervalRange);
+}
+
+void SettingsPanel::loadPacked() {
+  const PackedSettings s = decodePacked(module_.block());
+  Fields& f = fields_;
+  loadIdentity(s);
+  if (variant_.namedIsotope) setName(platform::fromCp1252(s.name.value_or(std::string())));
 
   f.autoAveraging = s.flags & kAutoAveraging;
   f.circularBuffer = s.flags & kCircularBuffer;
@@ -108,17 +146,21 @@ void SettingsPanel::load() {
   unitCode_ = s.unitCode;
   f.isotope = listPosition(s.isotope, f.isotopeEntries.size());
   setContrast(s.contrast);
+  loadSettingsTail(s);
+}
 
-  for (int i = 0; i < kEfficiencyCount; ++i)
-    f.efficiencies[i] = std::clamp(s.efficiencies[i] / 10000.0, kEfficiencyRange.min, kEfficiencyRange.max);
-  f.presetTime = clamped(s.presetTime, kPresetRange);
-  f.backlight = clamped(s.backlight, kBacklightRange);
-  f.sensitivity = clamped(s.sensitivity, kSensitivityRange);
-  host_.setSensitivity(static_cast<std::uint16_t>(f.sensitivity));
-  f.loggingInterval = clamped(s.loggingInterval, kIntervalRange);
-
-  f.serviceMode = markerFilePresent();
-  emit fieldsChanged();
+void SettingsPanel::loadByteFlags() {
+  const ByteFlagsSettings s = decodeByteFlags(module_.block());
+  Fields& f = fields_;
+  loadIdentity(s);
+  f.circularBuffer = s.circularBuffer;
+  f.alarmLevel = clamped(s.alarmLevel, kAlarmRange);
+  f.autoAveraging = s.autoAveraging;
+  f.american = s.american;
+  f.datalogging = s.datalogging;
+  f.isotope = listPosition(s.isotope, f.isotopeEntries.size());
+  setContrast(s.contrast);
+  loadSettingsTail(s);
 }
 
 void SettingsPanel::show() {
@@ -129,8 +171,9 @@ void SettingsPanel::show() {
 
 void SettingsPanel::update() {
   const Fields& f = fields_;
-  if (f.serial.size() > static_cast<qsizetype>(kPackedSerialMax)) {
-    module_.report(QStringLiteral("Entered Serial Number exceeds 6 characters! Operatation canceled."));
+  if (f.serial.size() > static_cast<qsizetype>(serialMax())) {
+    module_.report(
+        QStringLiteral("Entered Serial Number exceeds %1 characters! Operatation canceled.").arg(serialMax()));
     return;
   }
   const std::optional<double> deadTime = numberFromText(f.deadTime);
@@ -139,23 +182,54 @@ void SettingsPanel::update() {
     module_.report(deadTimeRangeMessage());
     return;
   }
-  std::array<std::uint16_t, kEfficiencyCount> efficiencies{};
-  for (int i = 0; i < kEfficiencyCount; ++i) {
-    const double e = f.efficiencies[i];
-    const std::optional<std::uint16_t> units = e >= kEfficiencyRange.min ? efficiencyUnitsFor(e) : std::nullopt;
-    if (!units) {
-      // The edits keep to the range; this guards whatever else sets the fields.
-      module_.report(QStringLiteral("Efficiencies must be between 0.0100 and 6.5535"));
-      return;
-    }
-    efficiencies[i] = *units;
-  }
-
   framework::ConfigBlock& block = module_.block();
+  if (variant_.layout == Layout::ByteFlags)
+    writeByteFlags(block, *reciprocal);
+  else if (!writePacked(block, *reciprocal))
+    return;
+
+  // 0 or below switches the correction off, and the dead time then is 0, not the last one.
+  deadTime_ = *reciprocal ? *deadTime : 0;
+  host_.setSensitivity(static_cast<std::uint16_t>(f.sensitivity));
+  module_.setPendingUpdate(true);
+}
+
+template <typename Settings>
+void SettingsPanel::writeShared(Settings& s, std::uint16_t deadTimeReciprocal) const {
+  const Fields& f = fields_;
+  s.serial = platform::toCp1252(f.serial);
+  s.alarmLevel = static_cast<std::uint32_t>(f.alarmLevel);
+  s.contrast = f.contrast;
+  s.deadTimeReciprocal = deadTimeReciprocal;
+  s.presetTime = static_cast<decltype(s.presetTime)>(f.presetTime);
+  s.backlight = f.backlight;
+  s.sensitivity = static_cast<std::uint16_t>(f.sensitivity);
+  s.loggingInterval = static_cast<std::uint16_t>(f.loggingInterval);
+}
+
+bool SettingsPanel::writePacked(framework::ConfigBlock& block, std::uint16_t deadTimeReciprocal) {
+  const Fields& f = fields_;
   // What the panel does not show of this model travels back as it came.
   PackedSettings s = decodePacked(block);
-  s.serial = platform::toCp1252(f.serial);
-  if (variant_.namedIsotope) s.name = platform::toCp1252(f.name);
+  if (variant_.isotopeControls) {
+    for (int i = 0; i < kEfficiencyCount; ++i) {
+      const double e = f.efficiencies[i];
+      const std::optional<std::uint16_t> units = e >= kEfficiencyRange.min ? efficiencyUnitsFor(e) : std::nullopt;
+      if (!units) {
+        // The edits keep to the range; this guards whatever else sets the fields.
+        module_.report(QStringLiteral("Efficiencies must be between 0.0100 and 6.5535"));
+        return false;
+      }
+      s.efficiencies[i] = *units;
+    }
+  } else {
+    s.efficiencies.fill(10000);  // 1.0000 counts per disintegration, whatever was reported
+  }
+  writeShared(s, deadTimeReciprocal);
+  if (variant_.namedIsotope)
+    s.name = platform::toCp1252(f.name);
+  else
+    s.name.reset();
   std::uint8_t flags = 0;
   for (const auto& [on, bit] : {std::pair{f.autoAveraging, kAutoAveraging}, std::pair{f.circularBuffer, kCircularBuffer},
                                 std::pair{f.alarmEnabled, kAlarmEnabled}, std::pair{f.clicksEnabled, kClicksEnabled},
@@ -163,7 +237,6 @@ void SettingsPanel::update() {
                                 std::pair{f.datalogging, kDatalogging}})
     if (on) flags |= bit;
   s.flags = flags;
-  s.alarmLevel = static_cast<std::uint32_t>(f.alarmLevel);
   if (const std::optional<QDate>& d = f.calibrationDate; d && d->isValid())
     s.calibrationDate = CalibrationDate{d->year(), d->month(), d->day()};
   else
@@ -171,30 +244,30 @@ void SettingsPanel::update() {
   s.displayMode = f.displayMode;
   s.isotope = f.isotope;
   s.unitCode = unitCodeFor(f.displayMode, f.isotope, variant_.isotopeUnitCodes, unitCode_);
-  s.contrast = f.contrast;
-  s.deadTimeReciprocal = *reciprocal;
-  if (variant_.isotopeControls)
-    s.efficiencies = efficiencies;
-  else
-    s.efficiencies.fill(10000);  // 1.0000 counts per disintegration, whatever was reported
-  s.presetTime = static_cast<std::uint32_t>(f.presetTime);
-  s.backlight = f.backlight;
-  s.sensitivity = static_cast<std::uint16_t>(f.sensitivity);
-  s.loggingInterval = static_cast<std::uint16_t>(f.loggingInterval);
   encodePacked(s, block);
-
   unitCode_ = s.unitCode;
-  // 0 or below switches the correction off, and the dead time then is 0, not the last one.
-  deadTime_ = *reciprocal ? *deadTime : 0;
-  host_.setSensitivity(s.sensitivity);
-  module_.setPendingUpdate(true);
+  return true;
+}
+
+void SettingsPanel::writeByteFlags(framework::ConfigBlock& block, std::uint16_t deadTimeReciprocal) const {
+  const Fields& f = fields_;
+  // The isotope position and the efficiencies, which this panel does not show, travel back
+  // as the instrument reported them.
+  ByteFlagsSettings s = decodeByteFlags(block);
+  writeShared(s, deadTimeReciprocal);
+  s.circularBuffer = f.circularBuffer;
+  s.autoAveraging = f.autoAveraging;
+  s.american = f.american;
+  s.datalogging = f.datalogging;
+  encodeByteFlags(s, block);
 }
 
 void SettingsPanel::close() {
   shown_ = false;
   emit hideRequested();
-  std::string serial = packedSerial(module_.block());
-  serial.resize(std::min(serial.size(), kPackedSerialMax));
+  const framework::ConfigBlock& block = module_.block();
+  std::string serial = variant_.layout == Layout::ByteFlags ? byteFlagsSerial(block) : packedSerial(block);
+  serial.resize(std::min(serial.size(), serialMax()));
   fields_.serial = platform::fromCp1252(serial);
   fields_.deadTime = framework::deadTimeText(deadTime_);
   emit fieldsChanged();
@@ -223,7 +296,7 @@ void SettingsPanel::setName(const QString& name) {
 
 void SettingsPanel::setContrast(int position) {
   // The bar cannot stand outside its range; the label says what the instrument reported.
-  fields_.contrast = clamped(position, kContrastRange);
+  fields_.contrast = clamped(position, contrastRange());
   fields_.contrastLabel = QStringLiteral("Contrast: %1").arg(position);
   emit fieldsChanged();
 }

@@ -43,6 +43,7 @@ inline constexpr PanelRange kPresetRange{1, 65534};
 inline constexpr PanelRange kIntervalRange{1, 65534};
 inline constexpr PanelRange kBacklightRange{1, 30};
 inline constexpr PanelRange kContrastRange{18, 40};
+inline constexpr PanelRange kByteFlagsContrastRange{0, 7};  // the Nimbrel 200's display
 
 inline constexpr int kDisplayModeCount = 6;
 inline constexpr int kIsotopeCount = 9;
@@ -61,7 +62,9 @@ class SettingsPanel : public QObject {
     QString serial;                       // edtSN
     bool serviceMode = false;             // pulse generator shown, serial number editable
     bool editCalibration = false;         // "Edit Calibration Values" ticked
-    bool calibrationEnabled = false;      // the calibration controls enabled (after Yes)
+    // The calibration controls enabled (after Yes); always on for a byte-flags instrument,
+    // whose panel has no "Edit Calibration Values".
+    bool calibrationEnabled = false;
     std::optional<QDate> calibrationDate;  // none: the block carries no valid date
     QString deadTime;                     // edtDeadTime, seconds as text
     int sensitivity = 3600;
@@ -82,6 +85,7 @@ class SettingsPanel : public QObject {
     int contrast = 25;                    // trkContrast
     QString contrastLabel = QStringLiteral("Contrast: 25");
     bool autoAveraging = false;
+    bool american = false;                // byte-flags only: "American" units, else "Metric"
     bool clicksEnabled = false;
     bool quietMode = false;
     int pulse = kPulseOff;
@@ -96,6 +100,8 @@ class SettingsPanel : public QObject {
   SettingsPanel(framework::Module& module, const Variant& variant, PanelHost& host);
 
   const Variant& variant() const { return variant_; }
+  // The track bar's range: the display contrast the instrument takes.
+  PanelRange contrastRange() const;
   const Fields& fields() const { return fields_; }
   // The dialog writes the user's plain edits here (no signal); edits with consequences go
   // through the setters below.
@@ -137,6 +143,20 @@ class SettingsPanel : public QObject {
   void closeFocusRequested();
 
  private:
+  void loadPacked();
+  void loadByteFlags();
+  // What both layouts hold under the same names: the serial number and dead time first, the
+  // counting and sensitivity settings last.
+  template <typename Settings>
+  void loadIdentity(const Settings& s);
+  template <typename Settings>
+  void loadSettingsTail(const Settings& s);
+  template <typename Settings>
+  void writeShared(Settings& s, std::uint16_t deadTimeReciprocal) const;
+  // False when an efficiency cannot be written (reported).
+  bool writePacked(framework::ConfigBlock& block, std::uint16_t deadTimeReciprocal);
+  void writeByteFlags(framework::ConfigBlock& block, std::uint16_t deadTimeReciprocal) const;
+  std::size_t serialMax() const;
   void fillExpectedValues();
   bool markerFilePresent() const;
 

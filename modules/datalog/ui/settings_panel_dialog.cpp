@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,8 +26,8 @@ const QDate kUnsetDate(1999, 12, 31);
 const QDate kLastDate(2255, 12, 31);
 
 constexpr int kLeft = 6;     // identity and calibration
-constexpr int kMiddle = 150;  // pulse generator
-constexpr int kRight = 286;  // operating settings
+constexpr int kMiddle = 150;  // pulse generator, its controls 8 further in
+constexpr int kRight = 290;  // operating settings
 constexpr int kEditHeight = 21;
 
 void setReadOnlyLook(QLineEdit* edit, bool readOnly) {
@@ -51,10 +52,18 @@ QLabel* label(const QString& text, QWidget* parent, int x, int y) {
   return l;
 }
 
-QSpinBox* wholeNumberEdit(QWidget* parent, const QString& name, int x, int y, int width, PanelRange range) {
-  auto* spin = placed(new QSpinBox(parent), name, x, y, width, kEditHeight);
-  spin->setRange(static_cast<int>(range.min), static_cast<int>(range.max));
-  return spin;
+// A field's label, standing on its edit at `editY`. Where the font is wider than the design's
+// and the text would pass its column's right edge (the pulse generator's controls, or the
+// window's edge), it wraps, growing upward into the space above.
+QLabel* fieldLabel(const QString& text, QWidget* window, int x, int editY) {
+  auto* l = label(text, window, x, editY);
+  const int room = (x < kMiddle ? kMiddle + 6 : window->width() - 2) - x;
+  if (l->width() > room) {
+    l->setWordWrap(true);
+    l->resize(room, l->heightForWidth(room));
+  }
+  l->move(x, editY - l->height());
+  return l;
 }
 
 }  // namespace
@@ -67,23 +76,13 @@ SettingsPanelDialog::SettingsPanelDialog(SettingsPanel& panel, QWidget* mainWind
   QFont f(QStringLiteral("Tahoma"));
   f.setPixelSize(11);
   setFont(f);
-  setFixedSize(434, 551);
 
-  buildLeftColumn();
-  buildPulseGenerator();
-  buildRightColumn();
-
-  auto* btnUpdate = placed(new QPushButton(QStringLiteral("Update Settings"), this), QStringLiteral("btnUpdate"), 120,
-                           512, 95, 27);
-  btnClose_ = placed(new QPushButton(QStringLiteral("Close"), this), QStringLiteral("btnClose"), 222, 512, 95, 27);
+  if (panel.variant().layout == Layout::ByteFlags)
+    buildByteFlagsForm();
+  else
+    buildFullForm();
   for (auto* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
-  connectEdits();
-  connect(btnUpdate, &QPushButton::clicked, this, [this] {
-    // A number still being typed counts as entered.
-    for (auto* spin : findChildren<QAbstractSpinBox*>()) spin->interpretText();
-    panel_.update();
-  });
   connect(btnClose_, &QPushButton::clicked, &panel_, &SettingsPanel::close);
   // The title bar's close button and Escape act as "Close".
   connect(this, &QDialog::rejected, &panel_, &SettingsPanel::close);
@@ -99,32 +98,84 @@ SettingsPanelDialog::SettingsPanelDialog(SettingsPanel& panel, QWidget* mainWind
   showFields();
 }
 
-void SettingsPanelDialog::buildLeftColumn() {
-  label(QStringLiteral("Serial Number"), this, kLeft, 8);
-  edtSN_ = placed(new QLineEdit(this), QStringLiteral("edtSN"), kLeft, 24, 100, kEditHeight);
+void SettingsPanelDialog::buildFullForm() {
+  setFixedSize(434, 551);
+  buildCalibrationColumn();
+  buildPulseGenerator(kMiddle, 8);
+  buildOperatingColumn();
+  buildButtons(512);
+}
+
+void SettingsPanelDialog::buildSerialNumber(int x, int y) {
+  edtSN_ = textField(QStringLiteral("Serial Number"), "edtSN", x, y, &Fields::serial);
   edtSN_->installEventFilter(this);
-  chkUpdateCalDate_ = placed(new QCheckBox(QStringLiteral("Edit Calibration Values"), this),
-                             QStringLiteral("chkUpdateCalDate"), kLeft, 52, 146, 17);
+  whenShown([this](const Fields& f) { setReadOnlyLook(edtSN_, !f.serviceMode); });
+}
+
+void SettingsPanelDialog::buildCalibrationColumn() {
+  buildSerialNumber(kLeft, 8);
+  auto* chkUpdateCalDate = placed(new QCheckBox(QStringLiteral("Edit Calibration Values"), this),
+                                  QStringLiteral("chkUpdateCalDate"), kLeft, 52, 146, 17);
+  connect(chkUpdateCalDate, &QCheckBox::clicked, &panel_, &SettingsPanel::setCalibrationEditing);
+  whenShown([chkUpdateCalDate](const Fields& f) { chkUpdateCalDate->setChecked(f.editCalibration); });
 
   label(QStringLiteral("Calibration Date"), this, kLeft, 76);
-  dtpCalDate_ = placed(new QDateEdit(this), QStringLiteral("dtpCalDate"), kLeft, 92, 120, kEditHeight);
-  dtpCalDate_->setDisplayFormat(QStringLiteral("MMM dd, yyyy"));
-  dtpCalDate_->setDateRange(kUnsetDate, kLastDate);
-  dtpCalDate_->setSpecialValueText(QStringLiteral("(not set)"));
-  dtpCalDate_->setCalendarPopup(true);
+  auto* dtpCalDate = placed(new QDateEdit(this), QStringLiteral("dtpCalDate"), kLeft, 92, 120, kEditHeight);
+  dtpCalDate->setDisplayFormat(QStringLiteral("MMM dd, yyyy"));
+  dtpCalDate->setDateRange(kUnsetDate, kLastDate);
+  dtpCalDate->setSpecialValueText(QStringLiteral("(not set)"));
+  dtpCalDate->setCalendarPopup(true);
+  connect(dtpCalDate, &QDateEdit::dateChanged, this, [this](QDate d) {
+    if (!showing_) panel_.edits().calibrationDate = d == kUnsetDate ? std::nullopt : std::optional<QDate>(d);
+  });
+  whenShown([dtpCalDate](const Fields& f) { dtpCalDate->setDate(f.calibrationDate.value_or(kUnsetDate)); });
+  enableWithCalibration(dtpCalDate);
 
-  label(QStringLiteral("DeadTime (sec)"), this, kLeft, 119);
-  edtDeadTime_ = placed(new QLineEdit(this), QStringLiteral("edtDeadTime"), kLeft, 135, 100, kEditHeight);
-  label(QStringLiteral("Sensitivity (cpm per mR/h)"), this, kLeft, 162);
-  numSensitivity_ = wholeNumberEdit(this, QStringLiteral("numSensitivity"), kLeft, 178, 80, kSensitivityRange);
+  enableWithCalibration(textField(QStringLiteral("DeadTime (sec)"), "edtDeadTime", kLeft, 119, &Fields::deadTime));
+  enableWithCalibration(numberField(QStringLiteral("Sensitivity (cpm per mR/h)"), "numSensitivity", kLeft, 162,
+                                    kSensitivityRange, &Fields::sensitivity));
+  buildIsotopes(205);
+}
 
-  // The isotope controls sit on a frame of their own so that a model without them hides them at once.
-  isotopeBox_ = placed(new QWidget(this), QStringLiteral("pnlIsotopes"), 0, 205, 150, 300);
-  label(QStringLiteral("Applied Isotope"), isotopeBox_, kLeft, 0);
-  cmbAppliedIsotope_ =
-      placed(new QComboBox(isotopeBox_), QStringLiteral("cmbAppliedIsotope"), kLeft, 16, 130, kEditHeight);
-  label(QStringLiteral("Efficiencies (c/d)"), isotopeBox_, kLeft, 46);
+void SettingsPanelDialog::buildIsotopes(int top) {
+  const Variant& v = panel_.variant();
+  // The isotope controls sit on a frame of their own, which a model without them hides as a
+  // whole; their edits are then never enabled either.
+  auto* box = placed(new QWidget(this), QStringLiteral("pnlIsotopes"), 0, top, 150, 300);
+  box->setVisible(v.isotopeControls);
+  label(QStringLiteral("Applied Isotope"), box, kLeft, 0);
+  auto* cmbAppliedIsotope =
+      placed(new QComboBox(box), QStringLiteral("cmbAppliedIsotope"), kLeft, 16, 130, kEditHeight);
+  connect(cmbAppliedIsotope, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (!showing_) panel_.edits().isotope = i;
+  });
+  whenShown([cmbAppliedIsotope](const Fields& f) {
+    while (cmbAppliedIsotope->count() > f.isotopeEntries.size())
+      cmbAppliedIsotope->removeItem(cmbAppliedIsotope->count() - 1);
+    for (int i = 0; i < f.isotopeEntries.size(); ++i) {
+      if (i < cmbAppliedIsotope->count())
+        cmbAppliedIsotope->setItemText(i, f.isotopeEntries[i]);  // the selection stays
+      else
+        cmbAppliedIsotope->addItem(f.isotopeEntries[i]);
+    }
+    cmbAppliedIsotope->setCurrentIndex(f.isotope);
+  });
+  label(QStringLiteral("Efficiencies (c/d)"), box, kLeft, 46);
 
+  auto efficiencyEdit = [this, &v](QWidget* parent, const char* name, Efficiency at, int x, int y, int width) {
+    auto* spin = placed(new QDoubleSpinBox(parent), QString::fromLatin1(name), x, y, width, kEditHeight);
+    spin->setDecimals(4);
+    spin->setSingleStep(0.001);
+    spin->setRange(kEfficiencyRange.min, kEfficiencyRange.max);
+    connect(spin, &QDoubleSpinBox::valueChanged, this, [this, at](double e) {
+      if (!showing_) panel_.edits().efficiencies[at] = e;
+    });
+    whenShown([spin, at](const Fields& f) {
+      if (spin->value() != f.efficiencies[at]) spin->setValue(f.efficiencies[at]);
+    });
+    spin->setEnabled(false);  // until calibration editing, which a model without isotopes leaves them out of
+    if (v.isotopeControls) enableWithCalibration(spin);
+  };
   struct Row {
     const char* text;
     const char* name;
@@ -139,32 +190,33 @@ void SettingsPanelDialog::buildLeftColumn() {
       {"I-131", "numI131", kI131},
       {"Alpha", "numAlpha", kAlpha},
   }};
-  auto efficiencyEdit = [this](QWidget* parent, const char* name, int x, int y) {
-    auto* spin = placed(new QDoubleSpinBox(parent), QString::fromLatin1(name), x, y, 72, kEditHeight);
-    spin->setDecimals(4);
-    spin->setSingleStep(0.001);
-    spin->setRange(kEfficiencyRange.min, kEfficiencyRange.max);
-    return spin;
-  };
   int y = 64;
   for (const Row& row : rows) {
-    label(QString::fromLatin1(row.text), isotopeBox_, kLeft + 4, y + 3);
-    efficiencies_[row.at] = efficiencyEdit(isotopeBox_, row.name, kLeft + 58, y);
+    label(QString::fromLatin1(row.text), box, kLeft + 4, y + 3);
+    efficiencyEdit(box, row.name, row.at, kLeft + 58, y, 72);
     y += 24;
   }
 
-  namedIsotopeBox_ = placed(new QWidget(isotopeBox_), QStringLiteral("pnlNamedIsotope"), 0, y + 4, 150, 44);
-  label(QStringLiteral("Named Isotope"), namedIsotopeBox_, kLeft, 0);
-  chkEditName_ = placed(new QCheckBox(namedIsotopeBox_), QStringLiteral("chkEditName"), kLeft, 20, 16, 17);
-  edtName_ = placed(new QLineEdit(namedIsotopeBox_), QStringLiteral("edtName"), kLeft + 18, 18, 56, kEditHeight);
-  edtName_->setMaxLength(static_cast<int>(kNameMax));
-  efficiencies_[kNamedIsotope] = efficiencyEdit(namedIsotopeBox_, "numCo60", kLeft + 78, 18);
-  efficiencies_[kNamedIsotope]->setFixedWidth(62);
+  auto* named = placed(new QWidget(box), QStringLiteral("pnlNamedIsotope"), 0, y + 4, 150, 44);
+  efficiencyEdit(named, "numCo60", kNamedIsotope, kLeft + 78, 18, 62);
+  if (!v.namedIsotope) return;
+  label(QStringLiteral("Named Isotope"), named, kLeft, 0);
+  auto* chkEditName = placed(new QCheckBox(named), QStringLiteral("chkEditName"), kLeft, 20, 16, 17);
+  auto* edtName = placed(new QLineEdit(named), QStringLiteral("edtName"), kLeft + 18, 18, 56, kEditHeight);
+  edtName->setMaxLength(static_cast<int>(kNameMax));
+  connect(chkEditName, &QCheckBox::clicked, &panel_, &SettingsPanel::setNameEditing);
+  connect(edtName, &QLineEdit::textEdited, &panel_, &SettingsPanel::setName);
+  whenShown([chkEditName, edtName](const Fields& f) {
+    chkEditName->setChecked(f.nameEditable);
+    setText(edtName, f.name);
+    setReadOnlyLook(edtName, !f.nameEditable);
+  });
+  enableWithCalibration(chkEditName);
 }
 
-void SettingsPanelDialog::buildPulseGenerator() {
-  pnlPulseGen_ = placed(new QWidget(this), QStringLiteral("pnlPulseGen"), kMiddle, 8, 136, 268);
-  label(QStringLiteral("Pulse Generator"), pnlPulseGen_, 8, 0);
+void SettingsPanelDialog::buildPulseGenerator(int x, int top) {
+  auto* pnlPulseGen = placed(new QWidget(this), QStringLiteral("pnlPulseGen"), x, top, 136, 268);
+  label(QStringLiteral("Pulse Generator"), pnlPulseGen, 8, 0);
   constexpr std::array<std::pair<const char*, const char*>, kPulseCount> texts = {{
       {"Off", "rdoOff"},
       {"600 cpm/10 Hz", "rdo600cpm"},
@@ -172,200 +224,200 @@ void SettingsPanelDialog::buildPulseGenerator() {
       {"60,000 cpm /1KHz", "rdo60000cpm"},
       {"120,000 cpm/2 KHz", "RadioButton3"},
   }};
+  std::array<QRadioButton*, kPulseCount> pulses{};
   int y = 18;
   for (int i = 0; i < kPulseCount; ++i) {
-    pulses_[i] = placed(new QRadioButton(QString::fromLatin1(texts[i].first), pnlPulseGen_),
-                        QString::fromLatin1(texts[i].second), 8, y, i == 0 ? 50 : 128, 18);
+    pulses[i] = placed(new QRadioButton(QString::fromLatin1(texts[i].first), pnlPulseGen),
+                       QString::fromLatin1(texts[i].second), 8, y, i == 0 ? 50 : 128, 18);
+    connect(pulses[i], &QRadioButton::clicked, &panel_, [this, i] { panel_.choosePulse(i); });
     y += 22;
   }
   auto* btnCalUnits =
-      placed(new QPushButton(QStringLiteral("1 sec..."), pnlPulseGen_), QStringLiteral("btnCalUnits"), 66, 17, 56, 20);
+      placed(new QPushButton(QStringLiteral("1 sec..."), pnlPulseGen), QStringLiteral("btnCalUnits"), 66, 17, 56, 20);
   connect(btnCalUnits, &QPushButton::clicked, &panel_, &SettingsPanel::chooseOneSecondAveraging);
 
-  label(QStringLiteral("Expected Values:"), pnlPulseGen_, 8, y + 4);
+  label(QStringLiteral("Expected Values:"), pnlPulseGen, 8, y + 4);
   y += 22;
-  auto expected = [this, &y](const char* name) {
-    auto* edit = placed(new QLineEdit(pnlPulseGen_), QString::fromLatin1(name), 8, y, 118, kEditHeight);
-    edit->setReadOnly(true);
+  constexpr std::array<const char*, 4> expectedNames = {"edtExpectedCPM", "edtExpectedCPS", "edtExpectedmrh",
+                                                        "edtExpectedusvh"};
+  std::array<QLineEdit*, 4> expected{};  // in the order of their names
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    expected[i] = placed(new QLineEdit(pnlPulseGen), QString::fromLatin1(expectedNames[i]), 8, y, 118, kEditHeight);
+    expected[i]->setReadOnly(true);
     y += 24;
-    return edit;
-  };
-  edtExpectedCPM_ = expected("edtExpectedCPM");
-  edtExpectedCPS_ = expected("edtExpectedCPS");
-  edtExpectedmrh_ = expected("edtExpectedmrh");
-  edtExpectedusvh_ = expected("edtExpectedusvh");
+  }
   auto* btnRefresh =
-      placed(new QPushButton(QStringLiteral("Refresh"), pnlPulseGen_), QStringLiteral("btnRefresh"), 8, y + 2, 75, 24);
+      placed(new QPushButton(QStringLiteral("Refresh"), pnlPulseGen), QStringLiteral("btnRefresh"), 8, y + 2, 75, 24);
   btnRefresh->setVisible(panel_.variant().panelRefreshButton);
   connect(btnRefresh, &QPushButton::clicked, &panel_, &SettingsPanel::refresh);
+  if (!panel_.variant().panelRefreshButton) pnlPulseGen->resize(136, y);
+
+  whenShown([pnlPulseGen, pulses, expected](const Fields& f) {
+    pnlPulseGen->setVisible(f.serviceMode);
+    pulses[static_cast<std::size_t>(f.pulse)]->setChecked(true);
+    expected[0]->setText(f.expectedCpm);
+    expected[1]->setText(f.expectedCps);
+    expected[2]->setText(f.expectedMRh);
+    expected[3]->setText(f.expectedUSvh);
+  });
 }
 
-void SettingsPanelDialog::buildRightColumn() {
-  label(QStringLiteral("Alarm cpm"), this, kRight, 8);
-  numAlarmCPM_ = wholeNumberEdit(this, QStringLiteral("numAlarmCPM"), kRight, 24, 80, kAlarmRange);
-  chkAlarmEnabled_ = placed(new QCheckBox(QStringLiteral("Alarm Enabled"), this), QStringLiteral("chkAlarmEnabled"),
-                            kRight, 50, 130, 17);
+void SettingsPanelDialog::buildOperatingColumn() {
+  numberField(QStringLiteral("Alarm cpm"), "numAlarmCPM", kRight, 8, kAlarmRange, &Fields::alarmLevel);
+  tickBox(QStringLiteral("Alarm Enabled"), "chkAlarmEnabled", kRight, 50, &Fields::alarmEnabled);
+  numberField(QStringLiteral("Preset Counting Time (sec)"), "numPresetSec", kRight, 82, kPresetRange,
+              &Fields::presetTime);
+  buildLoggingSettings(kRight, 126);
+  // Under "Use Datalogging".
+  auto* lblBufferFull = placed(new QLabel(QStringLiteral("(Buffer Full)"), this), QStringLiteral("lblBufferFull"),
+                               kRight + 18, 143, 100, 15);
+  whenShown([lblBufferFull](const Fields& f) { lblBufferFull->setVisible(f.bufferFull); });
 
-  label(QStringLiteral("Preset Counting Time (sec)"), this, kRight, 76);
-  numPresetSec_ = wholeNumberEdit(this, QStringLiteral("numPresetSec"), kRight, 92, 80, kPresetRange);
-  chkDatalogging_ = placed(new QCheckBox(QStringLiteral("Use Datalogging"), this), QStringLiteral("chkDatalogging"),
-                           kRight, 120, 130, 17);
-  lblBufferFull_ = placed(new QLabel(QStringLiteral("(Buffer Full)"), this), QStringLiteral("lblBufferFull"),
-                          kRight + 18, 137, 100, 15);
-  label(QStringLiteral("Datalogging Interval (min)"), this, kRight, 156);
-  numDataloggingInterval_ =
-      wholeNumberEdit(this, QStringLiteral("numDataloggingInterval"), kRight, 172, 80, kIntervalRange);
-  chkCircular_ = placed(new QCheckBox(QStringLiteral("Circular Buffer"), this), QStringLiteral("chkCircular"), kRight,
-                        199, 130, 17);
-  auto* btnClear =
-      placed(new QPushButton(QStringLiteral("Clear Memory"), this), QStringLiteral("btnClear"), kRight, 220, 95, 25);
-  connect(btnClear, &QPushButton::clicked, &panel_, &SettingsPanel::clearMemory);
-
-  label(QStringLiteral("Backlight On Time"), this, kRight, 254);
-  numLCDOnTime_ = wholeNumberEdit(this, QStringLiteral("numLCDOnTime"), kRight, 270, 80, kBacklightRange);
-  label(QStringLiteral("Display Mode"), this, kRight, 298);
-  cmbDisplayMode_ = placed(new QComboBox(this), QStringLiteral("cmbDisplayMode"), kRight, 314, 110, kEditHeight);
-  cmbDisplayMode_->addItems({QStringLiteral("cpm/dpm"), QStringLiteral("uR/h"), QStringLiteral("mR/h"),
-                             QStringLiteral("cps/Bq"), QStringLiteral("uSv/h"), QStringLiteral("counts")});
-
-  lblContrast_ = placed(new QLabel(this), QStringLiteral("lblContrast"), kRight, 344, 130, 15);
-  trkContrast_ = placed(new QSlider(Qt::Horizontal, this), QStringLiteral("trkContrast"), kRight, 360, 130, 28);
-  trkContrast_->setRange(static_cast<int>(kContrastRange.min), static_cast<int>(kContrastRange.max));
-  trkContrast_->setTickPosition(QSlider::TicksBelow);
-  trkContrast_->setTickInterval(4);
-  trkContrast_->setPageStep(4);
-  QFont small = font();
-  small.setPixelSize(9);
-  auto* lighter = label(QStringLiteral("Lighter"), this, kRight, 388);
-  auto* darker = label(QStringLiteral("Darker"), this, kRight, 388);
-  for (QLabel* l : {lighter, darker}) {
-    l->setFont(small);
-    l->adjustSize();
-  }
-  darker->move(kRight + 130 - darker->width(), 388);
-
-  chkAutoAveraging_ = placed(new QCheckBox(QStringLiteral("Auto Averaging"), this), QStringLiteral("chkAutoAveraging"),
-                             kRight, 412, 130, 17);
-  chkClicksEnabled_ = placed(new QCheckBox(QStringLiteral("Clicks Enabled"), this), QStringLiteral("chkClicksEnabled"),
-                             kRight, 434, 130, 17);
-  chkQuietMode_ =
-      placed(new QCheckBox(QStringLiteral("Quiet Mode"), this), QStringLiteral("chkQuietMode"), kRight, 456, 130, 17);
-}
-
-void SettingsPanelDialog::connectEdits() {
-  // Each plain edit goes into the fields as it is made, so that a Close, which refills only
-  // two fields, keeps the others as the user left them.
-  auto onText = [this](QLineEdit* edit, QString SettingsPanel::Fields::*field) {
-    connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& t) { panel_.edits().*field = t; });
-  };
-  onText(edtSN_, &SettingsPanel::Fields::serial);
-  onText(edtDeadTime_, &SettingsPanel::Fields::deadTime);
-  auto onNumber = [this](QSpinBox* spin, int SettingsPanel::Fields::*field) {
-    connect(spin, &QSpinBox::valueChanged, this, [this, field](int v) {
-      if (!showing_) panel_.edits().*field = v;
-    });
-  };
-  onNumber(numSensitivity_, &SettingsPanel::Fields::sensitivity);
-  onNumber(numAlarmCPM_, &SettingsPanel::Fields::alarmLevel);
-  onNumber(numPresetSec_, &SettingsPanel::Fields::presetTime);
-  onNumber(numDataloggingInterval_, &SettingsPanel::Fields::loggingInterval);
-  onNumber(numLCDOnTime_, &SettingsPanel::Fields::backlight);
-  auto onTick = [this](QCheckBox* box, bool SettingsPanel::Fields::*field) {
-    connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
-      if (!showing_) panel_.edits().*field = on;
-    });
-  };
-  onTick(chkAlarmEnabled_, &SettingsPanel::Fields::alarmEnabled);
-  onTick(chkDatalogging_, &SettingsPanel::Fields::datalogging);
-  onTick(chkCircular_, &SettingsPanel::Fields::circularBuffer);
-  onTick(chkAutoAveraging_, &SettingsPanel::Fields::autoAveraging);
-  onTick(chkClicksEnabled_, &SettingsPanel::Fields::clicksEnabled);
-  onTick(chkQuietMode_, &SettingsPanel::Fields::quietMode);
-  for (int i = 0; i < kEfficiencyCount; ++i)
-    connect(efficiencies_[i], &QDoubleSpinBox::valueChanged, this, [this, i](double v) {
-      if (!showing_) panel_.edits().efficiencies[i] = v;
-    });
-  connect(dtpCalDate_, &QDateEdit::dateChanged, this, [this](QDate d) {
-    if (!showing_) panel_.edits().calibrationDate = d == kUnsetDate ? std::nullopt : std::optional<QDate>(d);
-  });
-  connect(cmbAppliedIsotope_, &QComboBox::currentIndexChanged, this, [this](int i) {
-    if (!showing_) panel_.edits().isotope = i;
-  });
-  connect(cmbDisplayMode_, &QComboBox::currentIndexChanged, this, [this](int i) {
+  label(QStringLiteral("Display Mode"), this, kRight, 304);
+  auto* cmbDisplayMode = placed(new QComboBox(this), QStringLiteral("cmbDisplayMode"), kRight, 320, 110, kEditHeight);
+  cmbDisplayMode->addItems({QStringLiteral("cpm/dpm"), QStringLiteral("uR/h"), QStringLiteral("mR/h"),
+                            QStringLiteral("cps/Bq"), QStringLiteral("uSv/h"), QStringLiteral("counts")});
+  connect(cmbDisplayMode, &QComboBox::currentIndexChanged, this, [this](int i) {
     if (!showing_) panel_.edits().displayMode = i;
   });
+  whenShown([cmbDisplayMode](const Fields& f) { cmbDisplayMode->setCurrentIndex(f.displayMode); });
 
-  // Edits with consequences go through the panel, which shows them again.
-  connect(chkUpdateCalDate_, &QCheckBox::clicked, &panel_, &SettingsPanel::setCalibrationEditing);
-  connect(chkEditName_, &QCheckBox::clicked, &panel_, &SettingsPanel::setNameEditing);
-  connect(edtName_, &QLineEdit::textEdited, &panel_, &SettingsPanel::setName);
-  connect(trkContrast_, &QSlider::valueChanged, this, [this](int v) {
+  auto* lblContrast = placed(new QLabel(this), QStringLiteral("lblContrast"), kRight, 350, 130, 15);
+  whenShown([lblContrast](const Fields& f) { lblContrast->setText(f.contrastLabel); });
+  buildContrastBar(kRight, 366, 130, 4, QStringLiteral("Lighter"), QStringLiteral("Darker"));
+
+  tickBox(QStringLiteral("Auto Averaging"), "chkAutoAveraging", kRight, 418, &Fields::autoAveraging);
+  tickBox(QStringLiteral("Clicks Enabled"), "chkClicksEnabled", kRight, 440, &Fields::clicksEnabled);
+  tickBox(QStringLiteral("Quiet Mode"), "chkQuietMode", kRight, 462, &Fields::quietMode);
+}
+
+// The byte-flags instrument's panel: no calibration date, display mode or isotopes, the
+// calibration values always editable, and its own unit system.
+void SettingsPanelDialog::buildByteFlagsForm() {
+  setFixedSize(404, 405);
+  buildSerialNumber(kLeft, 8);
+  textField(QStringLiteral("DeadTime (sec)"), "edtDeadTime", kLeft, 52, &Fields::deadTime);
+  numberField(QStringLiteral("Sensitivity (cpm per mR/h)"), "numSensitivity", kLeft, 96, kSensitivityRange,
+              &Fields::sensitivity);
+  numberField(QStringLiteral("Alarm cpm"), "numAlarmCPM", kLeft, 140, kAlarmRange, &Fields::alarmLevel);
+  numberField(QStringLiteral("Preset Counting Time"), "numPresetMins", kLeft, 184, kPresetRange, &Fields::presetTime);
+
+  buildPulseGenerator(kMiddle, 8);
+
+  constexpr int right = 288;
+  buildLoggingSettings(right, 8);
+  label(QStringLiteral("Contrast"), this, right, 186);
+  buildContrastBar(right, 202, 108, 1, QStringLiteral("Darker"), QStringLiteral("Lighter"));
+  tickBox(QStringLiteral("Auto Averaging"), "chkAutoAveraging", right, 252, &Fields::autoAveraging);
+
+  auto* units = placed(new QGroupBox(QStringLiteral("Units"), this), QStringLiteral("grpUnits"), kLeft, 284, 392, 48);
+  auto* rdoAmerican = placed(new QRadioButton(QStringLiteral("American (mR/h, cpm, dpm)"), units),
+                             QStringLiteral("rdoAmerican"), 10, 20, 180, 18);
+  auto* rdoMetric = placed(new QRadioButton(QStringLiteral("Metric (uSv/h, cps, Bq)"), units),
+                           QStringLiteral("rdoMetric"), 200, 20, 180, 18);
+  connect(rdoAmerican, &QRadioButton::toggled, this, [this](bool on) {
+    if (!showing_) panel_.edits().american = on;
+  });
+  whenShown([rdoAmerican, rdoMetric](const Fields& f) { (f.american ? rdoAmerican : rdoMetric)->setChecked(true); });
+
+  buildButtons(366);
+}
+
+void SettingsPanelDialog::buildContrastBar(int x, int y, int width, int tickEvery, const QString& leftEnd,
+                                           const QString& rightEnd) {
+  auto* trkContrast = placed(new QSlider(Qt::Horizontal, this), QStringLiteral("trkContrast"), x, y, width, 28);
+  const PanelRange range = panel_.contrastRange();
+  trkContrast->setRange(static_cast<int>(range.min), static_cast<int>(range.max));
+  trkContrast->setTickPosition(QSlider::TicksBelow);
+  trkContrast->setTickInterval(tickEvery);
+  trkContrast->setPageStep(tickEvery);
+  connect(trkContrast, &QSlider::valueChanged, this, [this](int v) {
     if (showing_) return;
     if (panel_.variant().contrastFollowsBar)
       panel_.setContrast(v);
     else
-      panel_.edits().contrast = v;  // the label follows at the next load
+      panel_.edits().contrast = v;  // any label follows at the next load
   });
-  for (int i = 0; i < kPulseCount; ++i)
-    connect(pulses_[i], &QRadioButton::clicked, &panel_, [this, i] { panel_.choosePulse(i); });
+  whenShown([trkContrast](const Fields& f) { trkContrast->setValue(f.contrast); });
+
+  QFont small = font();
+  small.setPixelSize(9);
+  auto* left = label(leftEnd, this, x, y + 28);
+  auto* right = label(rightEnd, this, x, y + 28);
+  for (QLabel* l : {left, right}) {
+    l->setFont(small);
+    l->adjustSize();
+  }
+  right->move(x + width - right->width(), y + 28);
+}
+
+void SettingsPanelDialog::buildLoggingSettings(int x, int top) {
+  tickBox(QStringLiteral("Use Datalogging"), "chkDatalogging", x, top, &Fields::datalogging);
+  numberField(QStringLiteral("Datalogging Interval (min)"), "numDataloggingInterval", x, top + 36, kIntervalRange,
+              &Fields::loggingInterval);
+  tickBox(QStringLiteral("Circular Buffer"), "chkCircular", x, top + 79, &Fields::circularBuffer);
+  auto* btnClear =
+      placed(new QPushButton(QStringLiteral("Clear Memory"), this), QStringLiteral("btnClear"), x, top + 100, 95, 25);
+  connect(btnClear, &QPushButton::clicked, &panel_, &SettingsPanel::clearMemory);
+  numberField(QStringLiteral("Backlight On Time"), "numLCDOnTime", x, top + 134, kBacklightRange, &Fields::backlight);
+}
+
+void SettingsPanelDialog::buildButtons(int y) {
+  const int x = (width() - 197) / 2;
+  auto* btnUpdate =
+      placed(new QPushButton(QStringLiteral("Update Settings"), this), QStringLiteral("btnUpdate"), x, y, 95, 27);
+  btnClose_ = placed(new QPushButton(QStringLiteral("Close"), this), QStringLiteral("btnClose"), x + 102, y, 95, 27);
+  connect(btnUpdate, &QPushButton::clicked, this, [this] {
+    // A number still being typed counts as entered.
+    for (auto* spin : findChildren<QAbstractSpinBox*>()) spin->interpretText();
+    panel_.update();
+  });
+}
+
+QLineEdit* SettingsPanelDialog::textField(const QString& text, const char* name, int x, int y,
+                                          QString Fields::*field) {
+  fieldLabel(text, this, x, y + 16);
+  auto* edit = placed(new QLineEdit(this), QString::fromLatin1(name), x, y + 16, 100, kEditHeight);
+  // Each plain edit goes into the fields as it is made, so that a Close, which refills only
+  // two fields, keeps the others as the user left them.
+  connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& t) { panel_.edits().*field = t; });
+  whenShown([edit, field](const Fields& f) { setText(edit, f.*field); });
+  return edit;
+}
+
+QSpinBox* SettingsPanelDialog::numberField(const QString& text, const char* name, int x, int y, PanelRange range,
+                                           int Fields::*field) {
+  fieldLabel(text, this, x, y + 16);
+  auto* spin = placed(new QSpinBox(this), QString::fromLatin1(name), x, y + 16, 80, kEditHeight);
+  spin->setRange(static_cast<int>(range.min), static_cast<int>(range.max));
+  connect(spin, &QSpinBox::valueChanged, this, [this, field](int v) {
+    if (!showing_) panel_.edits().*field = v;
+  });
+  whenShown([spin, field](const Fields& f) {
+    if (spin->value() != f.*field) spin->setValue(f.*field);
+  });
+  return spin;
+}
+
+QCheckBox* SettingsPanelDialog::tickBox(const QString& text, const char* name, int x, int y, bool Fields::*field) {
+  auto* box = placed(new QCheckBox(text, this), QString::fromLatin1(name), x, y, 130, 17);
+  connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
+    if (!showing_) panel_.edits().*field = on;
+  });
+  whenShown([box, field](const Fields& f) { box->setChecked(f.*field); });
+  return box;
+}
+
+void SettingsPanelDialog::whenShown(std::function<void(const Fields&)> show) { shows_.push_back(std::move(show)); }
+
+void SettingsPanelDialog::enableWithCalibration(QWidget* control) {
+  whenShown([control](const Fields& f) { control->setEnabled(f.calibrationEnabled); });
 }
 
 void SettingsPanelDialog::showFields() {
-  const SettingsPanel::Fields& f = panel_.fields();
-  const Variant& v = panel_.variant();
   showing_ = true;
-  setWindowTitle(f.caption);
-
-  setText(edtSN_, f.serial);
-  setReadOnlyLook(edtSN_, !f.serviceMode);
-  pnlPulseGen_->setVisible(f.serviceMode);
-  chkUpdateCalDate_->setChecked(f.editCalibration);
-  dtpCalDate_->setDate(f.calibrationDate.value_or(kUnsetDate));
-  setText(edtDeadTime_, f.deadTime);
-  if (numSensitivity_->value() != f.sensitivity) numSensitivity_->setValue(f.sensitivity);
-
-  isotopeBox_->setVisible(v.isotopeControls);
-  namedIsotopeBox_->setVisible(v.namedIsotope);
-  while (cmbAppliedIsotope_->count() > f.isotopeEntries.size())
-    cmbAppliedIsotope_->removeItem(cmbAppliedIsotope_->count() - 1);
-  for (int i = 0; i < f.isotopeEntries.size(); ++i) {
-    if (i < cmbAppliedIsotope_->count())
-      cmbAppliedIsotope_->setItemText(i, f.isotopeEntries[i]);  // the selection stays
-    else
-      cmbAppliedIsotope_->addItem(f.isotopeEntries[i]);
-  }
-  cmbAppliedIsotope_->setCurrentIndex(f.isotope);
-  for (int i = 0; i < kEfficiencyCount; ++i)
-    if (efficiencies_[i]->value() != f.efficiencies[i]) efficiencies_[i]->setValue(f.efficiencies[i]);
-  chkEditName_->setChecked(f.nameEditable);
-  setText(edtName_, f.name);
-  setReadOnlyLook(edtName_, !f.nameEditable);
-
-  for (QWidget* w : {static_cast<QWidget*>(dtpCalDate_), static_cast<QWidget*>(edtDeadTime_),
-                     static_cast<QWidget*>(numSensitivity_), static_cast<QWidget*>(chkEditName_)})
-    w->setEnabled(f.calibrationEnabled);
-  for (auto* spin : efficiencies_) spin->setEnabled(f.calibrationEnabled);
-
-  if (numAlarmCPM_->value() != f.alarmLevel) numAlarmCPM_->setValue(f.alarmLevel);
-  chkAlarmEnabled_->setChecked(f.alarmEnabled);
-  if (numPresetSec_->value() != f.presetTime) numPresetSec_->setValue(f.presetTime);
-  chkDatalogging_->setChecked(f.datalogging);
-  lblBufferFull_->setVisible(f.bufferFull);
-  if (numDataloggingInterval_->value() != f.loggingInterval) numDataloggingInterval_->setValue(f.loggingInterval);
-  chkCircular_->setChecked(f.circularBuffer);
-  if (numLCDOnTime_->value() != f.backlight) numLCDOnTime_->setValue(f.backlight);
-  cmbDisplayMode_->setCurrentIndex(f.displayMode);
-  trkContrast_->setValue(f.contrast);
-  lblContrast_->setText(f.contrastLabel);
-  chkAutoAveraging_->setChecked(f.autoAveraging);
-  chkClicksEnabled_->setChecked(f.clicksEnabled);
-  chkQuietMode_->setChecked(f.quietMode);
-
-  pulses_[f.pulse]->setChecked(true);
-  edtExpectedCPM_->setText(f.expectedCpm);
-  edtExpectedCPS_->setText(f.expectedCps);
-  edtExpectedmrh_->setText(f.expectedMRh);
-  edtExpectedusvh_->setText(f.expectedUSvh);
+  setWindowTitle(panel_.fields().caption);
+  for (const auto& show : shows_) show(panel_.fields());
   showing_ = false;
 }
 

@@ -7,24 +7,23 @@
 // serial number is editable exactly while it shows.
 
 #include <QDialog>
-#include <array>
+#include <functional>
+#include <vector>
 
 #include "modules/datalog/core/settings_panel.h"
 
 class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QDoubleSpinBox;
 class QKeyEvent;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QSlider;
 class QSpinBox;
 
 namespace modules::datalog {
 
+// Two forms: the full one of the packed-flags instruments (Zephor; the Halden 200 and 1000EC
+// without the isotope controls) and the smaller one of the byte-flags instrument (Nimbrel
+// 200), chosen by the variant's layout.
 class SettingsPanelDialog : public QDialog {
   Q_OBJECT
 
@@ -37,48 +36,38 @@ class SettingsPanelDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void buildLeftColumn();
-  void buildPulseGenerator();
-  void buildRightColumn();
-  void connectEdits();
+  using Fields = SettingsPanel::Fields;
+
+  void buildFullForm();
+  void buildSerialNumber(int x, int y);
+  void buildCalibrationColumn();
+  void buildIsotopes(int y);
+  void buildOperatingColumn();
+  void buildByteFlagsForm();
+  void buildPulseGenerator(int x, int y);
+  void buildContrastBar(int x, int y, int width, int tickEvery, const QString& leftEnd, const QString& rightEnd);
+  // "Use Datalogging" down to "Backlight On Time", the same in both forms.
+  void buildLoggingSettings(int x, int top);
+  void buildButtons(int y);
+
+  // A control that shows its field at every showing and writes the user's edits into it
+  // (a plain edit, which a Close leaves as the user made it); the labelled ones stand under
+  // their label.
+  QLineEdit* textField(const QString& label, const char* name, int x, int y, QString Fields::*field);
+  QSpinBox* numberField(const QString& label, const char* name, int x, int y, PanelRange range, int Fields::*field);
+  QCheckBox* tickBox(const QString& text, const char* name, int x, int y, bool Fields::*field);
+  void whenShown(std::function<void(const Fields&)> show);
+  // Enabled while the calibration values may be edited.
+  void enableWithCalibration(QWidget* control);
+
   void showFields();
   void centreOnMainWindow();
 
   SettingsPanel& panel_;
   QWidget* mainWindow_;
   bool showing_ = false;  // the fields are being shown: the change handlers stay quiet
-
+  std::vector<std::function<void(const Fields&)>> shows_;
   QLineEdit* edtSN_ = nullptr;
-  QCheckBox* chkUpdateCalDate_ = nullptr;
-  QDateEdit* dtpCalDate_ = nullptr;
-  QLineEdit* edtDeadTime_ = nullptr;
-  QSpinBox* numSensitivity_ = nullptr;
-  QComboBox* cmbAppliedIsotope_ = nullptr;
-  std::array<QDoubleSpinBox*, kEfficiencyCount> efficiencies_{};  // in the block's order
-  QWidget* isotopeBox_ = nullptr;  // the isotope controls, switched off as a whole
-  QWidget* namedIsotopeBox_ = nullptr;
-  QCheckBox* chkEditName_ = nullptr;
-  QLineEdit* edtName_ = nullptr;
-  QSpinBox* numAlarmCPM_ = nullptr;
-  QCheckBox* chkAlarmEnabled_ = nullptr;
-  QSpinBox* numPresetSec_ = nullptr;
-  QCheckBox* chkDatalogging_ = nullptr;
-  QLabel* lblBufferFull_ = nullptr;
-  QSpinBox* numDataloggingInterval_ = nullptr;
-  QCheckBox* chkCircular_ = nullptr;
-  QSpinBox* numLCDOnTime_ = nullptr;
-  QComboBox* cmbDisplayMode_ = nullptr;
-  QLabel* lblContrast_ = nullptr;
-  QSlider* trkContrast_ = nullptr;
-  QCheckBox* chkAutoAveraging_ = nullptr;
-  QCheckBox* chkClicksEnabled_ = nullptr;
-  QCheckBox* chkQuietMode_ = nullptr;
-  QWidget* pnlPulseGen_ = nullptr;
-  std::array<QRadioButton*, kPulseCount> pulses_{};
-  QLineEdit* edtExpectedCPM_ = nullptr;
-  QLineEdit* edtExpectedCPS_ = nullptr;
-  QLineEdit* edtExpectedmrh_ = nullptr;
-  QLineEdit* edtExpectedusvh_ = nullptr;
   QPushButton* btnClose_ = nullptr;
 };
 
