@@ -1,15 +1,11 @@
 // Halden4EC: the display module of one Halden 4EC USB instrument, started by the hub with
 // "Halden 4EC #<serial>".
 
-#include <QApplication>
-
 #include "modules/countrate/core/profiles.h"
 #include "modules/countrate/ui/cal_panel.h"
 #include "modules/framework/ui/run_module.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
   return modules::framework::runModule(modules::countrate::halden4ecProfile(VANTOR_FILE_VERSION),
-                                       modules::countrate::addCalPanel,
-                                       std::vector<std::string>(argv + 1, argv + argc));
+                                       modules::countrate::addCalPanel, argc, argv);
 }

@@ -7,6 +7,8 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -18,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "models/instrument_model.h"
+#include "platform/command_line.h"
 #include "sim/epoll_fd_watcher.h"
 #include "sim/control_lines.h"
 #include "sim/simulator.h"
@@ -31,8 +35,43 @@ struct Scheduled {
   std::string line;
 };
 
+constexpr const char* kControlLines =
+    "Simulated survey instruments on bus folder <dir>, where `vantor-usb --sim-bus <dir>` finds them.\n"
+    "\n"
+    "Control lines, one a line on standard input (and in a scenario file, each optionally\n"
+    "preceded by \"at N\" to run it when N simulated seconds have passed), each answered with one line:\n"
+    "  plug TYPE SERIAL [cps=R] [counts=A,B,...] [memory=FILE] [vid=HHHH] [pid=HHHH]\n"
+    "                                  plug an instrument of model code TYPE -> ok plugged SERIAL\n"
+    "  unplug SERIAL                   -> ok unplugged SERIAL\n"
+    "  rate SERIAL R | counts SERIAL A,B,...\n"
+    "                                  change its counts -> ok\n"
+    "  state SERIAL                    its feature record, last command and keep-alive count\n"
+    "  commands SERIAL                 the commands other than keep-alives since the last look\n"
+    "  quit                            unplug everything and end -> ok bye\n"
+    "Anything that cannot be done is answered \"error <reason>\". memory= names a file of whole\n"
+    "48-byte pages; vid= and pid= give the instrument other USB IDs.";
+
 void usage() {
-  std::fprintf(stderr, "usage: vantor-sim --bus DIR [--second-ms N] [--seed S] [--scenario FILE]\n");
+  std::fprintf(stderr, "usage: vantor-sim --bus DIR [--second-ms N] [--seed S] [--scenario FILE]  (--help: more)\n");
+}
+
+// Exits for --help and --version; the parser needs an application object for them.
+void answerHelpOrVersion(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName("vantor-sim");
+  QCoreApplication::setApplicationVersion(VANTOR_FILE_VERSION);
+  QCommandLineParser cli;
+  QString models = "\nModel codes:";
+  for (int code = 1; code <= 11; ++code)
+    models += QString("%1 %2 %3").arg(code == 1 ? "" : ",").arg(code).arg(QString::fromLatin1(models::typeName(code)));
+  cli.setApplicationDescription(kControlLines + models + ".");
+  cli.addHelpOption();
+  cli.addVersionOption();
+  cli.addOptions({{"bus", "The bus folder (required).", "dir"},
+                  {"second-ms", "The length of a simulated second in milliseconds (default 1000).", "n"},
+                  {"seed", "The seed of the simulated counts.", "s"},
+                  {"scenario", "Control lines to run from <file>.", "file"}});
+  cli.process(app);
 }
 
 void reply(const std::string& text) {
@@ -84,6 +123,10 @@ int main(int argc, char** argv) {
   sim::SimOptions options;
   options.start = localNow();
   std::string scenarioFile;
+  if (platform::asksForHelpOrVersion(std::vector<std::string>(argv + 1, argv + argc))) {
+    answerHelpOrVersion(argc, argv);
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i], value;
     if (const auto eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
@@ -102,9 +145,6 @@ int main(int argc, char** argv) {
       options.seed = n;
     } else if (arg == "--scenario" && !value.empty()) {
       scenarioFile = value;
-    } else if (arg == "--help" || arg == "-h") {
-      usage();
-      return 0;
     } else {
       std::fprintf(stderr, "vantor-sim: bad argument: %s\n", argv[i]);
       usage();
@@ -122,13 +162,13 @@ int main(int argc, char** argv) {
   }
 
   ::signal(SIGPIPE, SIG_IGN);
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGHUP);
-  ::sigprocmask(SIG_BLOCK, &signals, nullptr);
-  const int signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  ::sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+  const int signalFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
 
   sim::EpollFdWatcher watcher;
   sim::Simulator simulator(watcher, options);

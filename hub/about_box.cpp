@@ -4,13 +4,12 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "hub/named_controls.h"
+#include "platform/widgets/app_icon.h"
 
 namespace hub {
 
@@ -78,30 +77,6 @@ bool AboutBox::eventFilter(QObject* watched, QEvent* e) {
   return QDialog::eventFilter(watched, e);
 }
 
-QPixmap AboutBox::logo(int size) {
-  // The trefoil of radiation warning signs, drawn rather than shipped as a picture.
-  QPixmap pm(size, size);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QPointF c(size / 2.0, size / 2.0);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(250, 204, 21));
-  p.drawEllipse(c, size / 2.0 - 1, size / 2.0 - 1);
-  p.setBrush(Qt::black);
-  const double r = size * 0.42, hole = size * 0.09;
-  for (int i = 0; i < 3; ++i) {
-    QPainterPath blade;
-    blade.moveTo(c);
-    blade.arcTo(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 90 + i * 120 - 30, 60);
-    blade.closeSubpath();
-    p.drawPath(blade);
-  }
-  p.setBrush(QColor(250, 204, 21));
-  p.drawEllipse(c, hole * 1.6, hole * 1.6);
-  p.setBrush(Qt::black);
-  p.drawEllipse(c, hole, hole);
-  return pm;
-}
+QPixmap AboutBox::logo(int size) { return platform::widgets::appIconPixmap(size); }
 
 }  // namespace hub

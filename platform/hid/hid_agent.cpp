@@ -136,6 +136,8 @@ bool HidAgent::openAll() {
       if (st.fault == Fault::DeviceGone) {
         left(source, path);
         --i;
+      } else if (auto handler = events.onOpenFailed) {
+        handler(path, st);
       }
       continue;
     }

@@ -38,6 +38,8 @@ struct AgentEvents {
   std::function<void(int numStillOpen, const std::string& intfName, int intfHandle)> onIntfClosed;
   std::function<void(int rptIndexInIntf, int allRptIndex)> onRptArrival;
   std::function<void(int allRptIndex)> onRptSelection;
+  // A matching interface could not be opened (no access, an unreadable descriptor): why.
+  std::function<void(const std::string& intfName, const Status& why)> onOpenFailed;
 };
 
 struct AgentSettings {

@@ -229,6 +229,8 @@ TEST_F(Halden4WithOutsideHub, QuitsAtOnceUnlessTheCaptionIsAHalden4s) {
     auto module = startHalden4(args);
     EXPECT_EQ(module->wait(10000), 0);
     EXPECT_EQ(module->err().find("dialog:"), std::string::npos) << module->err();
+    // The hub starts every model's program alike: another model's caption is no mistake.
+    if (!args.empty()) EXPECT_EQ(module->err(), "");
   }
   EXPECT_FALSE(link->findClass("TfrmHalden4"));
   EXPECT_TRUE(got.empty());

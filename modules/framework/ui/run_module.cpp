@@ -1,8 +1,11 @@
 #include "modules/framework/ui/run_module.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 
 #include "modules/framework/core/alarm_sound.h"
 #include "modules/framework/core/caption.h"
@@ -10,20 +13,79 @@
 #include "modules/framework/core/traffic_trace.h"
 #include "modules/framework/ui/module_assembly.h"
 #include "modules/framework/ui/wave_alarm_sound.h"
+#include "platform/command_line.h"
 #include "platform/encoding.h"
 #include "platform/paths.h"
 #include "platform/qt_fd_watcher.h"
 #include "platform/termination.h"
+#include "platform/widgets/app_icon.h"
 #include "platform/widgets/message_box_dialogs.h"
 
 namespace modules::framework {
+namespace {
+
+constexpr const char* kAppId = "com.korvane.VantorUSB";
+
+void nameApplication(const Profile& profile) {
+  QCoreApplication::setApplicationName(QString::fromStdString(profile.programName));
+  QCoreApplication::setApplicationVersion(QString::fromStdString(profile.fileVersion));
+}
+
+// Exits for --help and --version; needs a QCoreApplication.
+int answerOptions(const Profile& profile) {
+  nameApplication(profile);
+  const QString prefix = QString::fromStdString(profile.captionPrefix);
+  QCommandLineParser cli;
+  cli.setApplicationDescription(
+      QString::fromStdString(profile.programName) + ": the window of one " + prefix.chopped(2).trimmed() +
+      " instrument.\nThe Vantor USB hub (vantor-usb) starts it for each instrument it finds, with the "
+      "instrument's caption, as in \"" + prefix + "77\". Started with another caption or none, it "
+      "ends at once.");
+  cli.addHelpOption();
+  cli.addVersionOption();
+  cli.addPositionalArgument("caption", "The caption the hub gives, \"" + prefix + "<serial number>\".",
+                            "[" + prefix + "<serial>]");
+  cli.process(*QCoreApplication::instance());
+  return 0;
+}
+
+// Started by hand: say what the program is for. Started for another model: nothing to serve,
+// and nothing to say.
+int endWithoutCaption(const Profile& profile, const std::vector<std::string>& arguments) {
+  if (arguments.empty())
+    std::fprintf(stderr, "%s shows one instrument, started by the Vantor USB hub (vantor-usb); see %s --help\n",
+                 profile.programName.c_str(), profile.programName.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int runModule(const Profile& profile, const PanelMaker& makePanel, int argc, char** argv) {
+  const std::vector<std::string> raw(argv + 1, argv + argc);
+  if (!captionFromArguments(raw).starts_with(profile.captionPrefix)) {
+    if (platform::asksForHelpOrVersion(raw)) {
+      QCoreApplication app(argc, argv);
+      return answerOptions(profile);
+    }
+    // Without options for Qt to take out first, the caption is all there is to check.
+    if (std::none_of(raw.begin(), raw.end(), [](const std::string& a) { return a.starts_with('-'); }))
+      return endWithoutCaption(profile, raw);
+  }
+  QApplication app(argc, argv);
+  // After the application took its own options (-platform, -display, ...).
+  return runModule(profile, makePanel, std::vector<std::string>(argv + 1, argv + argc));
+}
 
 int runModule(const Profile& profile, const PanelMaker& makePanel, const std::vector<std::string>& arguments) {
   const std::string caption = captionFromArguments(arguments);
-  // Started for another model, or by hand without the instrument: nothing to serve.
-  if (!caption.starts_with(profile.captionPrefix)) return 0;
-  QCoreApplication::setApplicationName(QString::fromStdString(profile.programName));
-  QCoreApplication::setApplicationVersion(QString::fromStdString(profile.fileVersion));
+  if (!caption.starts_with(profile.captionPrefix)) {
+    if (platform::asksForHelpOrVersion(arguments)) return answerOptions(profile);
+    return endWithoutCaption(profile, arguments);
+  }
+  nameApplication(profile);
+  QApplication::setWindowIcon(platform::widgets::appIcon());
+  // Wayland and the task bars pair the windows with the hub's menu entry by this name.
+  QGuiApplication::setDesktopFileName(kAppId);
 
   const auto dialogs = platform::makeDialogs();
   const QString programTitle = QString::fromStdString(profile.programName);
