@@ -16,30 +16,18 @@
 #include "modules/framework/ui/module_assembly.h"
 #include "modules/framework/ui/run_module.h"
 #include "tests/modules/module_fakes.h"
+#include "tests/modules/window_fixture.h"
 
 using namespace module_testing;
 using modules::framework::ModuleAssembly;
 
 namespace {
 
-class ZephorWindow : public ::testing::Test {
+class ZephorWindow : public ::testing::Test, public ModuleWindowFixture {
  protected:
-  void SetUp() override {
-    assembly.window().setCaption("Zephor #201234 ");
-    assembly.window().show();
-  }
-  template <typename W>
-  W* find(const char* name) {
-    W* w = assembly.window().findChild<W*>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
-
-  modules::framework::Profile profile = modules::datalog::zephorProfile("1.0.0.0");
-  FakeHub hub;
-  FakeClock clock;
-  RecordingDialogs dialogs;
-  ModuleAssembly assembly{profile, modules::datalog::addDataLoggingControls, hub, clock, dialogs};
+  ZephorWindow()
+      : ModuleWindowFixture(modules::datalog::zephorProfile("1.0.0.0"), modules::datalog::addDataLoggingControls,
+                            "Zephor #201234 ") {}
 };
 
 TEST_F(ZephorWindow, ReadoutInPlaceOfTheMeterAndTheDataLoggingControls) {

@@ -16,31 +16,19 @@
 #include "modules/framework/ui/module_assembly.h"
 #include "modules/framework/ui/run_module.h"
 #include "tests/modules/module_fakes.h"
+#include "tests/modules/window_fixture.h"
 
 using namespace module_testing;
 using modules::framework::ModuleAssembly;
 
 namespace {
 
-class OstrelWindow : public ::testing::Test {
+class OstrelWindow : public ::testing::Test, public ModuleWindowFixture {
  protected:
-  void SetUp() override {
-    assembly.window().setCaption("Ostrel Adapter #9 ");
-    assembly.window().show();
-  }
-  template <typename W>
-  W* find(const char* name) {
-    W* w = assembly.window().findChild<W*>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
+  OstrelWindow()
+      : ModuleWindowFixture(modules::countrate::ostrelProfile("1.0.0.2"), modules::countrate::addOstrelPanels,
+                            "Ostrel Adapter #9 ") {}
   void count(int c) { assembly.module().takeMessage(0, countPayload(c + 1)); }
-
-  modules::framework::Profile profile = modules::countrate::ostrelProfile("1.0.0.2");
-  FakeHub hub;
-  FakeClock clock;
-  RecordingDialogs dialogs;
-  ModuleAssembly assembly{profile, modules::countrate::addOstrelPanels, hub, clock, dialogs};
 };
 
 }  // namespace
