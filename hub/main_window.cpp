@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "hub/hub.h"
 #include "hub/named_controls.h"
@@ -155,9 +156,20 @@ void MainWindow::buildControls() {
   // Present but not shown, as designed.
   frequency_ = edit(central, "edtFreq", "1000");
   auto* clicks = dropDown(central, "cmbClicks", {"Both", "Pancake", "Peanut", "Off"});
-  connect(clicks, &QComboBox::activated, this, [this](int item) {
+  // The click source goes out whenever an item is chosen, also the one already shown (the
+  // instrument's own keys may have changed it since); a change made by a program sends it too.
+  // A choice from the list changes the item first and then reports it chosen: it is sent once.
+  auto sendClicks = [this](int item) {
     takeEntries();
     hub_.setClickSource(item);
+  };
+  connect(clicks, &QComboBox::currentIndexChanged, this, [this, sendClicks](int item) {
+    clicksJustSent_ = true;
+    QTimer::singleShot(0, this, [this] { clicksJustSent_ = false; });
+    sendClicks(item);
+  });
+  connect(clicks, &QComboBox::activated, this, [this, sendClicks](int item) {
+    if (!std::exchange(clicksJustSent_, false)) sendClicks(item);
   });
   auto* volume = dropDown(central, "cmbVolume", {"Loud", "Medium", "Soft"});
   connect(volume, &QComboBox::currentIndexChanged, this, [this](int item) {

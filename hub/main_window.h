@@ -68,6 +68,7 @@ class MainWindow : public QMainWindow {
   AboutBox* about_ = nullptr;
   ProgressWindow* progress_ = nullptr;  // TfrmGettingData
   bool exiting_ = false;
+  bool clicksJustSent_ = false;  // cmbClicks: a change was sent, its "chosen" must not send again
 };
 
 }  // namespace hub
