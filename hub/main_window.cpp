@@ -109,6 +109,9 @@ void MainWindow::buildControls() {
   log_->setReadOnly(true);
   log_->setMinimumSize(274, 187);
   log_->setMaximumBlockCount(static_cast<int>(Display::kLogLines));
+  // The service panel logs bytes eight to a line, separated by tabs: a tab the width of
+  // four figures keeps each line of them whole in the log's design width.
+  log_->setTabStopDistance(log_->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
   grid->addWidget(log_, 1, 2, 2, 2);
 
   // Service controls: each click takes the entries as they stand, then the hub acts.
