@@ -184,7 +184,7 @@ class Hub {
   void endPageReading(AttachedInstrument& inst);
   // The device number cmbDevNum names; -1 after telling the user it names none.
   int chosenDevice();
-  void sendCommand(int n, std::initializer_list<std::uint8_t> bytes, const char* what);
+  void commandInstrument(int n, std::initializer_list<std::uint8_t> bytes, const char* what);
   void identify(int connIndex, int openIndex, int numOpen, const std::string& name);
   void remove(int numStillOpen, const std::string& name, int handle);
   void rebuildDeviceList(int tries);

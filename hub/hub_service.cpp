@@ -62,7 +62,7 @@ int Hub::chosenDevice() {
   return static_cast<int>(*n);
 }
 
-void Hub::sendCommand(int n, std::initializer_list<std::uint8_t> bytes, const char* what) {
+void Hub::commandInstrument(int n, std::initializer_list<std::uint8_t> bytes, const char* what) {
   AttachedInstrument* inst = instrument(n);
   if (!inst) return;
   // A command would change the page the instrument presents, and "Clear" would erase
@@ -78,12 +78,12 @@ void Hub::sendCommand(int n, std::initializer_list<std::uint8_t> bytes, const ch
 void Hub::sendServiceCommand(ServiceCommand c) {
   Busy busy(*this);
   switch (c) {
-    case ServiceCommand::Beep: return sendCommand(0, {'b'}, "Beep");
-    case ServiceCommand::ClearMemory: return sendCommand(0, {'C'}, "Clear");
-    case ServiceCommand::ResetPointer: return sendCommand(0, {'R'}, "Reset Ptr");
-    case ServiceCommand::PulsesA: return sendCommand(0, {'P', 'a'}, "Pulse a");
-    case ServiceCommand::PulsesB: return sendCommand(0, {'P', 'b'}, "Pulse B");
-    case ServiceCommand::PulsesOff: return sendCommand(0, {'p'}, "Pulse OFF");
+    case ServiceCommand::Beep: return commandInstrument(0, {'b'}, "Beep");
+    case ServiceCommand::ClearMemory: return commandInstrument(0, {'C'}, "Clear");
+    case ServiceCommand::ResetPointer: return commandInstrument(0, {'R'}, "Reset Ptr");
+    case ServiceCommand::PulsesA: return commandInstrument(0, {'P', 'a'}, "Pulse a");
+    case ServiceCommand::PulsesB: return commandInstrument(0, {'P', 'b'}, "Pulse B");
+    case ServiceCommand::PulsesOff: return commandInstrument(0, {'p'}, "Pulse OFF");
   }
 }
 
@@ -99,7 +99,7 @@ void Hub::playTone() {
                          platform::Dialogs::Icon::Error);
     return;
   }
-  sendCommand(n, {'P', static_cast<std::uint8_t>(*f >> 8), static_cast<std::uint8_t>(*f)}, "Play Freq");
+  commandInstrument(n, {'P', static_cast<std::uint8_t>(*f >> 8), static_cast<std::uint8_t>(*f)}, "Play Freq");
 }
 
 void Hub::raiseTone() {
@@ -114,14 +114,14 @@ void Hub::setClickSource(int item) {
   static constexpr std::uint8_t kBytes[] = {'c', 'a', 'b', 'f'};  // Both, Pancake, Peanut, Off
   if (item < 0 || item >= static_cast<int>(std::size(kBytes))) return;
   Busy busy(*this);
-  if (const int n = chosenDevice(); n >= 0) sendCommand(n, {kBytes[item]}, "Clicks");
+  if (const int n = chosenDevice(); n >= 0) commandInstrument(n, {kBytes[item]}, "Clicks");
 }
 
 void Hub::setVolume(int item) {
   static constexpr std::uint8_t kBytes[] = {'H', 'M', 'L'};  // Loud, Medium, Soft
   if (item < 0 || item >= static_cast<int>(std::size(kBytes))) return;
   Busy busy(*this);
-  if (const int n = chosenDevice(); n >= 0) sendCommand(n, {kBytes[item]}, "Volume");
+  if (const int n = chosenDevice(); n >= 0) commandInstrument(n, {kBytes[item]}, "Volume");
 }
 
 void Hub::writeSerial() {
