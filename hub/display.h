@@ -11,7 +11,7 @@
 namespace hub {
 
 struct Display {
-  enum class Part { Caption, Devices, Log, Grid, SerialControls, Progress };
+  enum class Part { Caption, Devices, Log, Grid, SerialControls, Progress, ServiceEntries };
 
   static constexpr int kGridRows = 11;
   // The event log is kept to its newest lines: a hub runs for weeks, and a busy instrument
@@ -25,6 +25,10 @@ struct Display {
   std::vector<std::string> devNumItems{"0"};             // cmbDevNum
   std::string devNumText = "0";
   bool serialControlsEnabled = false;  // btnWriteSN, edtSN, cmbDevNum
+  // The service panel's entries as the user left them (devNumText is cmbDevNum's).
+  std::string serialEntry;         // edtSN
+  std::string pageIndex = "0";     // edtIdx
+  std::string frequency = "1000";  // edtFreq
   // The memory download's progress window ("Retreiving Data").
   struct Progress {
     bool shown = false;

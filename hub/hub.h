@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <span>
@@ -129,7 +130,7 @@ class Hub {
   void pollInstruments();
   // One pass over the instruments: new readings are shown and relayed.
   void readInputReports();
-  // Stops the whole polling (the service panel's single-page read).
+  // Stops the whole polling.
   bool pollPaused = false;
   // Ticks since the last keep-alive; with nothing attached it wraps around.
   std::uint32_t tickCount() const { return tickCount_; }
@@ -141,9 +142,49 @@ class Hub {
   // The same for every type in the grid ("Reopen All Windows", btnRefresh).
   void reopenModuleWindows();
 
+  // ---- service panel (the lower part of the main window) ----
+  // Each reads the panel's entries from `display` (devNumText, serialEntry, pageIndex,
+  // frequency). A device number, page number or frequency that is not a whole number in its
+  // range ends the action with a message box, and nothing is sent.
+  //
+  // The single commands; those of the buttons go to device 0, the tone, click source and
+  // volume to the device cmbDevNum names. Only the bytes a command names change in the
+  // instrument's command record: "Pulse OFF" leaves the pulse letter in byte 1.
+  enum class ServiceCommand { Beep, ClearMemory, ResetPointer, PulsesA, PulsesB, PulsesOff };
+  void sendServiceCommand(ServiceCommand c);
+  void playTone();
+  // One hertz up, then the tone.
+  void raiseTone();
+  void setClickSource(int item);  // "Both", "Pancake", "Peanut", "Off"
+  void setVolume(int item);       // "Loud", "Medium", "Soft"
+  // "Write SN": the serial number into the serial field of the instrument's own record
+  // layout (16 characters on a count-rate instrument, fewer on the data-logging ones), after
+  // the user's Yes; a longer one is refused. The record's other bytes go back as they are.
+  void writeSerial();
+  // "Bump": every listed device number's configuration block to its module again.
+  void sendBlocksToModules();
+  // "Refresh": device 0's record read again, given to its module and logged byte by byte.
+  void refreshRecord();
+  // "Get 1 Mem": the memory page in pageIndex of device 0, logged byte by byte; pageIndex
+  // then names the next page.
+  void readOnePage();
+
   Display display;
 
  private:
+  using Page = std::array<std::uint8_t, AttachedInstrument::kFeatureSize>;
+  // Asks for memory page p and reads it into `page` until it echoes p, `waitMs` after each
+  // request. False (logged) when a read failed, the instrument left, or it kept presenting
+  // another page.
+  bool readPage(AttachedInstrument& inst, int p, int waitMs, const std::string& serial, Page& page);
+  bool stillAttached(const AttachedInstrument& inst, const std::string& serial);
+  // Has the instrument present its own record again ('F') and reads it into `record`.
+  bool fetchRecord(AttachedInstrument& inst, Page& record);
+  // After reading pages: the record back into the block, the instrument back into polling.
+  void endPageReading(AttachedInstrument& inst);
+  // The device number cmbDevNum names; -1 after telling the user it names none.
+  int chosenDevice();
+  void commandInstrument(int n, std::initializer_list<std::uint8_t> bytes, const char* what);
   void identify(int connIndex, int openIndex, int numOpen, const std::string& name);
   void remove(int numStillOpen, const std::string& name, int handle);
   void rebuildDeviceList(int tries);

@@ -38,6 +38,68 @@ int Hub::indexOf(const AttachedInstrument* inst) const {
   return -1;
 }
 
+bool Hub::stillAttached(const AttachedInstrument& inst, const std::string& serial) {
+  if (!farewellDone_ && indexOf(&inst) >= 0) return true;
+  display.appendLog("Instrument " + serial + " left during the memory download");
+  return false;
+}
+
+bool Hub::readPage(AttachedInstrument& inst, int p, int waitMs, const std::string& serial, Page& page) {
+  auto requestPage = [&] {
+    inst.command[0] = 'M';
+    inst.command[1] = static_cast<std::uint8_t>(p);
+    inst.command[2] = static_cast<std::uint8_t>(p >> 8);
+    return inst.sendCommand();
+  };
+  if (!requestPage()) {
+    display.appendLog("WriteOutputRptB failed...");
+    ctx_.pump.wait(100);  // the page is read anyway
+  }
+  int tries = 0, mismatches = 0;
+  for (;;) {
+    ctx_.pump.wait(waitMs);
+    if (!stillAttached(inst, serial) || !inst.readFeature(page)) {
+      display.appendLog("ReadOneFeatureReport failed...");
+      return false;
+    }
+    if (++tries > 1) {
+      display.appendLog("Retry Idx = " + std::to_string(p));
+      requestPage();
+      // Only the page it brings counts: a failure shows as a wrong echo.
+      (void)inst.readFeature(page);
+      tries = 0;
+    }
+    if (pageEcho(page) == p) return true;
+    if (++mismatches >= kMaxEchoMismatches) {
+      display.appendLog("Page " + std::to_string(p) + " was not presented after " + std::to_string(mismatches) +
+                        " tries");
+      return false;
+    }
+  }
+}
+
+bool Hub::fetchRecord(AttachedInstrument& inst, Page& record) {
+  inst.command[0] = 'F';
+  inst.sendCommand();
+  ctx_.pump.sleep(10);
+  return inst.readFeature(record);
+}
+
+void Hub::endPageReading(AttachedInstrument& inst) {
+  if (const int m = farewellDone_ ? -1 : indexOf(&inst); m >= 0) {
+    // The instrument presents its own record again, and the block gets it back. Only a
+    // record that came: after a failed read the agent still holds the last page, which
+    // would give the module a block of another type and serial number.
+    if (Page record{}; fetchRecord(inst, record)) std::copy(record.begin(), record.end(), inst.block.begin());
+    serialTable_[m] = serialOf(m);
+    // The readings it queued meanwhile are stale: relaying them now would hand its module
+    // a burst of old counts as if they were new.
+    downloading_ = nullptr;
+    takeNewestReading(m);
+  }
+  downloading_ = nullptr;
+}
+
 Hub::Download Hub::downloadMemory(int n, const std::string& fileName) {
   Busy busy(*this);  // keeps a removed instrument alive until we let go of it
   AttachedInstrument* inst = instrument(n);
@@ -73,51 +135,14 @@ Hub::Download Hub::downloadMemory(int n, const std::string& fileName) {
   display.progress = {true, pages, 0};
   display.notify(Display::Part::Progress);
 
-  auto requestPage = [&](int p) {
-    inst->command[0] = 'M';
-    inst->command[1] = static_cast<std::uint8_t>(p);
-    inst->command[2] = static_cast<std::uint8_t>(p >> 8);
-    return inst->sendCommand();
-  };
-  // Whether the instrument is still there after a wait that ran other work.
-  auto stillAttached = [&] {
-    if (!farewellDone_ && indexOf(inst) >= 0) return true;
-    display.appendLog("Instrument " + serial + " left during the memory download");
-    return false;
-  };
-
   bool failed = false;
   std::string fault;  // a file write error, reported after the closing steps
-  std::array<std::uint8_t, AttachedInstrument::kFeatureSize> page{};
+  Page page{};
   for (int p = 0; p < pages && !failed; ++p) {
-    if (!requestPage(p)) {
-      display.appendLog("WriteOutputRptB failed...");
-      ctx_.pump.wait(100);  // the page is read anyway
+    if (!readPage(*inst, p, kPageWaitMs, serial, page)) {
+      failed = true;
+      break;
     }
-    int tries = 0, mismatches = 0;
-    for (;;) {
-      ctx_.pump.wait(kPageWaitMs);
-      if (!stillAttached() || !inst->readFeature(page)) {
-        display.appendLog("ReadOneFeatureReport failed...");
-        failed = true;
-        break;
-      }
-      if (++tries > 1) {
-        display.appendLog("Retry Idx = " + std::to_string(p));
-        requestPage(p);
-        // Only the page it brings counts: a failure shows as a wrong echo.
-        (void)inst->readFeature(page);
-        tries = 0;
-      }
-      if (pageEcho(page) == p) break;
-      if (++mismatches >= kMaxEchoMismatches) {
-        display.appendLog("Page " + std::to_string(p) + " was not presented after " + std::to_string(mismatches) +
-                          " tries");
-        failed = true;
-        break;
-      }
-    }
-    if (failed) break;
     for (std::size_t half = 0; half < 2; ++half) {
       const auto record = std::span(page).subspan(half * kMemoryRecordBytes).first<kMemoryRecordBytes>();
       if (auto line = dumpLine(record, format)) writeLine(*line);
@@ -140,22 +165,7 @@ Hub::Download Hub::downloadMemory(int n, const std::string& fileName) {
   display.appendLog(failed ? "FAIL!" : "DONE!");
   display.progress = {};
   display.notify(Display::Part::Progress);
-  if (const int m = farewellDone_ ? -1 : indexOf(inst); m >= 0) {
-    // The instrument presents its own record again, and the block gets it back.
-    inst->command[0] = 'F';
-    inst->sendCommand();
-    ctx_.pump.sleep(10);
-    // Only a record that came: after a failed read the agent still holds the last page,
-    // which would give the module a block of another type and serial number.
-    if (std::array<std::uint8_t, AttachedInstrument::kFeatureSize> record{}; inst->readFeature(record))
-      std::copy(record.begin(), record.end(), inst->block.begin());
-    serialTable_[m] = serialOf(m);
-    // The readings it queued meanwhile are stale: relaying them now would hand its module
-    // a burst of old counts as if they were new.
-    downloading_ = nullptr;
-    takeNewestReading(m);
-  }
-  downloading_ = nullptr;
+  endPageReading(*inst);
   if (!fault.empty()) {
     display.appendLog(fault);
     ctx_.dialogs.message(kTitle, platform::fromCp1252(fault), platform::Dialogs::Icon::Error);

@@ -127,12 +127,7 @@ std::int64_t Hub::receiveText(const std::string& text) {
   } else {
     addressedSerial_ = text;
   }
-  if (text == "bump!") {
-    // Only device numbers that hold an instrument: the list of device numbers shows "0"
-    // even when nothing is attached.
-    const int count = std::min<int>(static_cast<int>(display.devNumItems.size()), deviceCount());
-    for (int i = 0; i < count; ++i) sendConfigBlock(i);
-  }
+  if (text == "bump!") sendBlocksToModules();
   if (text.rfind("Howdy", 0) == 0) {
     addressedSerial_ = text.size() > 6 ? text.substr(text.size() - 6) : text;
     display.appendLog("s/n " + addressedSerial_);

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "hub/hub.h"
 #include "hub/named_controls.h"
@@ -45,7 +46,7 @@ MainWindow::MainWindow(Hub& hub) : hub_(hub) {
 
   hub_.display.changed = [this](Display::Part p, int column) { refreshPart(static_cast<int>(p), column); };
   for (auto p : {Display::Part::Caption, Display::Part::Devices, Display::Part::Log, Display::Part::Grid,
-                 Display::Part::SerialControls})
+                 Display::Part::SerialControls, Display::Part::ServiceEntries})
     refreshPart(static_cast<int>(p), -1);
 }
 
@@ -108,45 +109,83 @@ void MainWindow::buildControls() {
   log_->setReadOnly(true);
   log_->setMinimumSize(274, 187);
   log_->setMaximumBlockCount(static_cast<int>(Display::kLogLines));
+  // The service panel logs bytes eight to a line, separated by tabs: a tab the width of
+  // four figures keeps each line of them whole in the log's design width.
+  log_->setTabStopDistance(log_->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
   grid->addWidget(log_, 1, 2, 2, 2);
 
-  // Service controls.
+  // Service controls: each click takes the entries as they stand, then the hub acts.
   auto* service = new QGridLayout;
-  auto* writeSn = button(central, "btnWriteSN", "Write SN");
-  auto* sn = edit(central, "edtSN", "");
+  auto forward = [this](QAbstractButton* b, auto action) {
+    connect(b, &QAbstractButton::clicked, this, [this, action] {
+      takeEntries();
+      action();
+    });
+    return b;
+  };
+  auto* writeSn = forward(button(central, "btnWriteSN", "Write SN"), [this] { hub_.writeSerial(); });
+  serialEntry_ = edit(central, "edtSN", "");
   devNum_ = new QComboBox(central);
   devNum_->setObjectName("cmbDevNum");
   devNum_->setEditable(true);
   devNum_->addItem("0");
-  serialControls_ = {writeSn, sn, devNum_};
+  serialControls_ = {writeSn, serialEntry_, devNum_};
   service->addWidget(writeSn, 0, 0);
-  service->addWidget(sn, 0, 1);
+  service->addWidget(serialEntry_, 0, 1);
   service->addWidget(label(central, "Label10", "to device #"), 0, 2);
   service->addWidget(devNum_, 0, 3);
 
-  auto* bump = button(central, "Button1", "Bump");
-  connect(bump, &QPushButton::clicked, this, &MainWindow::sendBlocksToModules);
-  service->addWidget(bump, 1, 0);
-  service->addWidget(button(central, "Button2", "Refresh"), 1, 1);
-  service->addWidget(button(central, "btnGetMem", "Get 1 Mem"), 1, 2);
-  service->addWidget(edit(central, "edtIdx", "0"), 1, 3);
-  service->addWidget(button(central, "Button3", "btnBeep"), 2, 0);
-  service->addWidget(button(central, "Button4", "Clear"), 2, 1);
-  service->addWidget(button(central, "Button5", "Reset Ptr"), 2, 2);
-  service->addWidget(button(central, "btnSeqFeat", "Seq Feat"), 2, 3);
-  service->addWidget(button(central, "btnTest", "Pulse a"), 3, 0);
-  service->addWidget(button(central, "Button6", "Pulse OFF"), 3, 1);
-  service->addWidget(button(central, "Button7", "Pulse B"), 3, 2);
-  auto* getAll = button(central, "Button8", "Get All Mem");
+  using Command = Hub::ServiceCommand;
+  auto command = [&](const char* name, const char* text, Command c) {
+    return forward(button(central, name, text), [this, c] { hub_.sendServiceCommand(c); });
+  };
+  service->addWidget(forward(button(central, "Button1", "Bump"), [this] { hub_.sendBlocksToModules(); }), 1, 0);
+  service->addWidget(forward(button(central, "Button2", "Refresh"), [this] { hub_.refreshRecord(); }), 1, 1);
+  service->addWidget(forward(button(central, "btnGetMem", "Get 1 Mem"), [this] { hub_.readOnePage(); }), 1, 2);
+  pageIndex_ = edit(central, "edtIdx", "0");
+  service->addWidget(pageIndex_, 1, 3);
+  service->addWidget(command("Button3", "btnBeep", Command::Beep), 2, 0);
+  service->addWidget(command("Button4", "Clear", Command::ClearMemory), 2, 1);
+  service->addWidget(command("Button5", "Reset Ptr", Command::ResetPointer), 2, 2);
+  service->addWidget(button(central, "btnSeqFeat", "Seq Feat"), 2, 3);  // does nothing
+  service->addWidget(command("btnTest", "Pulse a", Command::PulsesA), 3, 0);
+  service->addWidget(command("Button6", "Pulse OFF", Command::PulsesOff), 3, 1);
+  service->addWidget(command("Button7", "Pulse B", Command::PulsesB), 3, 2);
+  auto* getAll = forward(button(central, "Button8", "Get All Mem"),
+                         [this] { hub_.downloadMemory(0, Hub::kMemoryDumpFile); });
   getAll->setEnabled(false);
   service->addWidget(getAll, 3, 3);
 
   // Present but not shown, as designed.
-  QList<QWidget*> hidden = {button(central, "btnPlayTone", "Play Freq"), edit(central, "edtFreq", "1000"),
-                            button(central, "btnUp", "^"),
-                            dropDown(central, "cmbClicks", {"Both", "Pancake", "Peanut", "Off"}),
-                            dropDown(central, "cmbVolume", {"Loud", "Medium", "Soft"}),
-                            label(central, "Label13", "Clicks"), label(central, "Label14", "Volume")};
+  frequency_ = edit(central, "edtFreq", "1000");
+  auto* clicks = dropDown(central, "cmbClicks", {"Both", "Pancake", "Peanut", "Off"});
+  // The click source goes out whenever an item is chosen, also the one already shown (the
+  // instrument's own keys may have changed it since); a change made by a program sends it too.
+  // A choice from the list changes the item first and then reports it chosen: it is sent once.
+  auto sendClicks = [this](int item) {
+    takeEntries();
+    hub_.setClickSource(item);
+  };
+  connect(clicks, &QComboBox::currentIndexChanged, this, [this, sendClicks](int item) {
+    clicksJustSent_ = true;
+    QTimer::singleShot(0, this, [this] { clicksJustSent_ = false; });
+    sendClicks(item);
+  });
+  connect(clicks, &QComboBox::activated, this, [this, sendClicks](int item) {
+    if (!std::exchange(clicksJustSent_, false)) sendClicks(item);
+  });
+  auto* volume = dropDown(central, "cmbVolume", {"Loud", "Medium", "Soft"});
+  connect(volume, &QComboBox::currentIndexChanged, this, [this](int item) {
+    takeEntries();
+    hub_.setVolume(item);
+  });
+  QList<QWidget*> hidden = {forward(button(central, "btnPlayTone", "Play Freq"), [this] { hub_.playTone(); }),
+                            frequency_,
+                            forward(button(central, "btnUp", "^"), [this] { hub_.raiseTone(); }),
+                            label(central, "Label13", "Clicks"),
+                            clicks,
+                            label(central, "Label14", "Volume"),
+                            volume};
   for (int i = 0; i < hidden.size(); ++i) {
     service->addWidget(hidden[i], 4 + i / 4, i % 4);
     hidden[i]->setVisible(false);
@@ -183,7 +222,7 @@ void MainWindow::buildMenus() {
   add("Show1", "Show...", [this] { toggleVisible(); })->setVisible(false);
   add("About1", "About...", [this] { about_->show(); });
   add("Exit1", "Exit Vantor USB", [this] { exitProgram(); });
-  add("Bump1", "Bump", [this] { sendBlocksToModules(); })->setVisible(false);
+  add("Bump1", "Bump", [this] { hub_.sendBlocksToModules(); })->setVisible(false);
   add("ShowAllLiveDevices1", "Show All Live Devices", [this] {
     hub_.openModuleWindows(models::modelForProgram("Halden4")->typeCode);
   })->setVisible(false);
@@ -204,8 +243,12 @@ platform::Status MainWindow::start() {
 
 void MainWindow::toggleVisible() { setVisible(!isVisible()); }
 
-void MainWindow::sendBlocksToModules() {
-  for (int i = 0; i < devNum_->count(); ++i) hub_.sendConfigBlock(i);
+void MainWindow::takeEntries() {
+  Display& d = hub_.display;
+  d.devNumText = platform::toCp1252(devNum_->currentText());
+  d.serialEntry = platform::toCp1252(serialEntry_->text());
+  d.pageIndex = platform::toCp1252(pageIndex_->text());
+  d.frequency = platform::toCp1252(frequency_->text());
 }
 
 void MainWindow::fitGridHeight() {
@@ -289,6 +332,10 @@ void MainWindow::refreshPart(int part, int column) {
       break;
     case Display::Part::Progress:
       progress_->showProgress(d.progress.shown, d.progress.maximum, d.progress.position);
+      break;
+    case Display::Part::ServiceEntries:
+      pageIndex_->setText(platform::fromCp1252(d.pageIndex));
+      frequency_->setText(platform::fromCp1252(d.frequency));
       break;
   }
 }

@@ -47,8 +47,8 @@ class MainWindow : public QMainWindow {
   void buildMenus();
   void refreshPart(int part, int column);
   void fitGridHeight();
-  // "Bump": every device number's configuration block to its module again.
-  void sendBlocksToModules();
+  // The service panel's entries into the hub's display, before the hub acts on them.
+  void takeEntries();
   void alignRowLabels();
 
   Hub& hub_;
@@ -58,6 +58,9 @@ class MainWindow : public QMainWindow {
   QPlainTextEdit* devices_ = nullptr;
   QPlainTextEdit* log_ = nullptr;
   QComboBox* devNum_ = nullptr;
+  QLineEdit* serialEntry_ = nullptr;  // edtSN
+  QLineEdit* pageIndex_ = nullptr;    // edtIdx
+  QLineEdit* frequency_ = nullptr;    // edtFreq
   QList<QWidget*> serialControls_;
   QTimer* timer_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
@@ -65,6 +68,7 @@ class MainWindow : public QMainWindow {
   AboutBox* about_ = nullptr;
   ProgressWindow* progress_ = nullptr;  // TfrmGettingData
   bool exiting_ = false;
+  bool clicksJustSent_ = false;  // cmbClicks: a change was sent, its "chosen" must not send again
 };
 
 }  // namespace hub

@@ -54,7 +54,8 @@ struct InstrumentModel {
   RecordLayout layout = RecordLayout::CountRate;
   ModuleProgram module;
   int memoryPages = 0;          // pages of 48 bytes in the instrument's memory; 0: none
-  std::size_t serialRoom = 16;  // characters the record holds for the serial number
+  std::size_t serialRoom = 16;  // characters the record holds for the serial number, from byte 1
+  std::string_view readyLog;    // the hub's log line when the record is refreshed by hand; may be empty
 
   // The display units a data-logging model reports (input item wADCc) where models differ.
   std::string_view unitCode2 = "uR/h";  // "mR/h" on the models that show milliroentgen

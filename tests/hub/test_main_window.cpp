@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -189,4 +190,94 @@ TEST_F(HubOnBus, ProgressWindowFollowsTheDownload) {
   const QPoint off = progress->frameGeometry().center() - w.frameGeometry().center();
   EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y() << " " << progress->frameGeometry().width() << "x"
                                       << progress->frameGeometry().height();
+}
+
+// The service panel driven by its control names: each control's command reaches the device
+// it names (device 0 for the buttons, the one in cmbDevNum for tone, clicks and volume), with
+// the bytes it does not name kept from before.
+TEST_F(HubOnBus, ServicePanelControlsSendTheirCommands) {
+  int argc = 1;
+  char name[] = "VantorUSB";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  ASSERT_EQ(sim("plug 8 512"), "ok plugged 512");
+  hub::Hub& hub = startHub();
+  hub::MainWindow w(hub);
+  ASSERT_EQ(sim("plug 1 77"), "ok plugged 77");
+  ASSERT_TRUE(pumpUntil([&] { return hub.deviceCount() == 2; }));
+  ASSERT_EQ(hub.serialOf(0), "512");
+  openModule("TfrmZephor", "Zephor #512 ");
+
+  const char* texts[][2] = {
+      {"btnWriteSN", "Write SN"}, {"Label10", "to device #"}, {"Button1", "Bump"},     {"Button2", "Refresh"},
+      {"btnGetMem", "Get 1 Mem"}, {"edtIdx", "0"},            {"Button3", "btnBeep"},  {"Button4", "Clear"},
+      {"Button5", "Reset Ptr"},   {"btnTest", "Pulse a"},     {"Button6", "Pulse OFF"}, {"Button7", "Pulse B"},
+      {"btnSeqFeat", "Seq Feat"}, {"Button8", "Get All Mem"}, {"btnPlayTone", "Play Freq"}, {"edtFreq", "1000"},
+      {"btnUp", "^"},             {"Label13", "Clicks"},      {"Label14", "Volume"}};
+  for (const auto& [control, text] : texts) {
+    QWidget* c = w.findChild<QWidget*>(control);
+    ASSERT_TRUE(c) << control;
+    const QVariant shown = c->property("text");
+    EXPECT_EQ(shown.toString(), text) << control;
+  }
+  EXPECT_EQ(w.findChild<QComboBox*>("cmbClicks")->currentText(), "Both");
+  EXPECT_EQ(w.findChild<QComboBox*>("cmbVolume")->count(), 3);
+
+  auto* devNum = w.findChild<QComboBox*>("cmbDevNum");
+  ASSERT_EQ(devNum->currentText(), "1");  // the last device identified
+  commands("512");
+  commands("77");
+  struct Step {
+    const char* control;
+    const char* choose;  // an item of a drop-down list; "again" chooses the shown one again
+    const char* serial;
+    const char* sent;  // nullptr: nothing
+  };
+  const Step steps[] = {
+      {"Button3", nullptr, "512", "6200000000000000"},     {"Button4", nullptr, "512", "4300000000000000"},
+      {"Button5", nullptr, "512", "5200000000000000"},     {"btnTest", nullptr, "512", "5061000000000000"},
+      {"Button7", nullptr, "512", "5062000000000000"},     {"Button6", nullptr, "512", "7062000000000000"},
+      {"btnSeqFeat", nullptr, "512", nullptr},             {"btnPlayTone", nullptr, "77", "5003e80000000000"},
+      {"btnUp", nullptr, "77", "5003e90000000000"},        {"cmbClicks", "Peanut", "77", "6203e90000000000"},
+      {"cmbClicks", "again", "77", "6203e90000000000"},    {"cmbClicks", "Off", "77", "6603e90000000000"},
+      {"cmbVolume", "Soft", "77", "4c03e90000000000"},     {"cmbVolume", "Loud", "77", "4803e90000000000"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::string(s.control) + " " + (s.choose ? s.choose : ""));
+    if (!s.choose) {
+      auto* b = w.findChild<QPushButton*>(s.control);
+      ASSERT_TRUE(b);
+      b->click();
+    } else {
+      auto* c = w.findChild<QComboBox*>(s.control);
+      ASSERT_TRUE(c);
+      if (std::string(s.choose) == "again")
+        emit c->activated(c->currentIndex());
+      else
+        c->setCurrentText(s.choose);
+    }
+    QApplication::processEvents();
+    const std::string other = std::string(s.serial) == "512" ? "77" : "512";
+    EXPECT_EQ(commands(s.serial), s.sent ? std::vector<std::string>{s.sent} : std::vector<std::string>{});
+    EXPECT_EQ(commands(other), std::vector<std::string>{});
+  }
+  EXPECT_EQ(w.findChild<QLineEdit*>("edtFreq")->text(), "1001");
+
+  // "Get 1 Mem" from 0 shows the next page number; "Refresh" and "Bump" reach the module.
+  w.findChild<QPushButton*>("btnGetMem")->click();
+  EXPECT_EQ(commands("512").front(), "4d00000000000000");
+  EXPECT_EQ(w.findChild<QLineEdit*>("edtIdx")->text(), "1");
+  w.findChild<QPushButton*>("Button2")->click();
+  EXPECT_TRUE(w.findChild<QPlainTextEdit*>("Memo1")->toPlainText().contains("Zephor ready\n8\t"));
+  w.findChild<QPushButton*>("Button1")->click();
+  EXPECT_EQ(modules["Zephor #512 "].size(), 2u);  // Refresh's block and Bump's
+
+  // "Write SN" 88 to device 1 of two, answered Yes: the question names both serial numbers.
+  w.findChild<QLineEdit*>("edtSN")->setText("88");
+  devNum->setCurrentText("1");
+  w.findChild<QPushButton*>("btnWriteSN")->click();
+  ASSERT_FALSE(dialogs.shown.empty());
+  EXPECT_EQ(dialogs.shown.back(), "Vantor USB: Write new serial number\r\n88\r\nto Device #1\r\n(current SN is 77)?");
+  const std::string st = sim("state 77");
+  EXPECT_EQ(st.substr(st.find("feature=") + 8, 34), "0138380000000000000000000000000000");
 }
