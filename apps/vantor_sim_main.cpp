@@ -1,6 +1,7 @@
-// vantor-sim: simulated instruments on a bus folder, driven by control lines on standard
-// input (see sim/control_lines.h) and optionally by a scenario file of the same lines, each
-// optionally preceded by "at N" to run it when N simulated seconds have passed.
+// vantor-sim: simulated instruments on a bus folder, or as kernel HID devices through
+// /dev/uhid (--uhid), driven by control lines on standard input (see sim/control_lines.h)
+// and optionally by a scenario file of the same lines, each optionally preceded by "at N" to
+// run it when N simulated seconds have passed.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -32,7 +33,10 @@ struct Scheduled {
 };
 
 void usage() {
-  std::fprintf(stderr, "usage: vantor-sim --bus DIR [--second-ms N] [--seed S] [--scenario FILE]\n");
+  std::fprintf(stderr,
+               "usage: vantor-sim --bus DIR | --uhid [--second-ms N] [--seed S] [--scenario FILE]\n"
+               "  --uhid  each plugged instrument becomes a kernel HID device through /dev/uhid\n"
+               "          (needs root, or write access to /dev/uhid)\n");
 }
 
 void reply(const std::string& text) {
@@ -94,7 +98,9 @@ int main(int argc, char** argv) {
       if (arg == "--bus" || arg == "--second-ms" || arg == "--seed" || arg == "--scenario") ++i;
     }
     unsigned long long n = 0;
-    if (arg == "--bus" && !value.empty()) {
+    if (arg == "--uhid") {
+      options.uhid = true;
+    } else if (arg == "--bus" && !value.empty()) {
       options.bus = value;
     } else if (arg == "--second-ms" && parseNumber(value.c_str(), 3600000, n) && n > 0) {
       options.secondMs = static_cast<int>(n);
@@ -111,7 +117,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (options.bus.empty()) {
+  if (options.bus.empty() == !options.uhid) {
     usage();
     return 2;
   }
@@ -136,6 +142,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantor-sim: %s\n", platform::describe(st).c_str());
     return 1;
   }
+  auto runLine = [&](const std::string& line) {
+    const auto r = sim::runControlLine(simulator, line);
+    reply(r.text);
+    // Tells which node the kernel made, for whoever drives the instrument through hidraw.
+    if (options.uhid && r.text.rfind("ok plugged ", 0) == 0) {
+      const auto all = simulator.instruments();
+      const std::string serial = all.back()->serial();
+      const auto same = std::count_if(all.begin(), all.end(), [&](auto* in) { return in->serial() == serial; });
+      const std::string node = simulator.hidrawNode(serial + "@" + std::to_string(same));
+      std::fprintf(stderr, "vantor-sim: %s is %s\n", serial.c_str(),
+                   node.empty() ? "a HID device without a hidraw node (is hid-generic loaded?)" : node.c_str());
+    }
+    return r.quit;
+  };
 
   bool quit = false;
   if (signalFd >= 0) watcher.watch(signalFd, [&] { quit = true; });
@@ -163,11 +183,7 @@ int main(int argc, char** argv) {
         }
         continue;
       }
-      if (!discarding) {
-        const auto r = sim::runControlLine(simulator, pending);
-        reply(r.text);
-        quit = r.quit;
-      }
+      if (!discarding) quit = runLine(pending);
       discarding = false;
       pending.clear();
     }
@@ -181,9 +197,7 @@ int main(int argc, char** argv) {
   std::size_t nextScenario = 0;
   while (!quit) {
     while (nextScenario < scenario.size() && scenario[nextScenario].second <= simulator.seconds() && !quit) {
-      const auto r = sim::runControlLine(simulator, scenario[nextScenario++].line);
-      reply(r.text);
-      quit = r.quit;
+      quit = runLine(scenario[nextScenario++].line);
     }
     if (quit) break;
     std::int64_t due = simulator.nextDueMs();
