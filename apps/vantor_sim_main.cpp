@@ -16,10 +16,12 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "sim/epoll_fd_watcher.h"
+#include "platform/hid/report_recording.h"
 #include "sim/control_lines.h"
 #include "sim/simulator.h"
 
@@ -34,9 +36,10 @@ struct Scheduled {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: vantor-sim --bus DIR | --uhid [--second-ms N] [--seed S] [--scenario FILE]\n"
+               "usage: vantor-sim --bus DIR | --uhid [--second-ms N] [--seed S] [--scenario FILE] [--replay FILE]\n"
                "  --uhid  each plugged instrument becomes a kernel HID device through /dev/uhid\n"
-               "          (needs root, or write access to /dev/uhid)\n");
+               "          (needs root, or write access to /dev/uhid)\n"
+               "  --replay FILE  plays back every interface of a report recording (VantorUSB --record)\n");
 }
 
 void reply(const std::string& text) {
@@ -87,7 +90,7 @@ sim::DateTime localNow() {
 int main(int argc, char** argv) {
   sim::SimOptions options;
   options.start = localNow();
-  std::string scenarioFile;
+  std::string scenarioFile, replayFile;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i], value;
     if (const auto eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
@@ -95,7 +98,7 @@ int main(int argc, char** argv) {
       arg = arg.substr(0, eq);
     } else if (i + 1 < argc) {
       value = argv[i + 1];
-      if (arg == "--bus" || arg == "--second-ms" || arg == "--seed" || arg == "--scenario") ++i;
+      if (arg == "--bus" || arg == "--second-ms" || arg == "--seed" || arg == "--scenario" || arg == "--replay") ++i;
     }
     unsigned long long n = 0;
     if (arg == "--uhid") {
@@ -108,6 +111,8 @@ int main(int argc, char** argv) {
       options.seed = n;
     } else if (arg == "--scenario" && !value.empty()) {
       scenarioFile = value;
+    } else if (arg == "--replay" && !value.empty()) {
+      replayFile = value;
     } else if (arg == "--help" || arg == "-h") {
       usage();
       return 0;
@@ -142,22 +147,38 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantor-sim: %s\n", platform::describe(st).c_str());
     return 1;
   }
-  auto runLine = [&](const std::string& line) {
-    const auto r = sim::runControlLine(simulator, line);
+  auto answer = [&](const sim::ControlReply& r) {
     reply(r.text);
     // Tells which node the kernel made, for whoever drives the instrument through hidraw.
     if (options.uhid && r.text.rfind("ok plugged ", 0) == 0) {
-      const auto all = simulator.instruments();
-      const std::string serial = all.back()->serial();
-      const auto same = std::count_if(all.begin(), all.end(), [&](auto* in) { return in->serial() == serial; });
-      const std::string node = simulator.hidrawNode(serial + "@" + std::to_string(same));
+      const std::string who = simulator.lastPlugged();
+      const std::string node = simulator.hidrawNode(who);
+      const std::string serial = who.substr(0, who.rfind('@'));
       std::fprintf(stderr, "vantor-sim: %s is %s\n", serial.c_str(),
                    node.empty() ? "a HID device without a hidraw node (is hid-generic loaded?)" : node.c_str());
     }
     return r.quit;
   };
+  auto runLine = [&](const std::string& line) { return answer(sim::runControlLine(simulator, line)); };
 
   bool quit = false;
+  if (!replayFile.empty()) {
+    std::ifstream f(replayFile, std::ios::binary);
+    const std::string text = f.is_open() ? std::string(std::istreambuf_iterator<char>(f), {}) : std::string();
+    std::vector<platform::hid::RecordedDevice> devices;
+    platform::Status st = f.is_open() ? platform::hid::parseRecording(text, devices)
+                                      : platform::Status::fail(platform::Fault::NotFound, replayFile);
+    if (!st) {
+      std::fprintf(stderr, "vantor-sim: cannot replay %s: %s\n", replayFile.c_str(), platform::describe(st).c_str());
+      return 2;
+    }
+    // Every interface of the recording, as "replay FILE N" plugs one.
+    for (const auto& d : devices) {
+      const std::string name = "replay" + std::to_string(d.number);
+      st = simulator.replay(d, name);
+      answer({st ? "ok plugged " + name : "error " + platform::describe(st)});
+    }
+  }
   if (signalFd >= 0) watcher.watch(signalFd, [&] { quit = true; });
 
   std::string pending;

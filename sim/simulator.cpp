@@ -4,7 +4,10 @@
 
 #include <chrono>
 
+#include <algorithm>
+
 #include "sim/bus_port.h"
+#include "sim/replayed_device.h"
 #include "sim/uhid_port.h"
 
 namespace sim {
@@ -26,15 +29,30 @@ Status Simulator::plug(const PlugSpec& spec) {
   if (Status st = SimulatedInstrument::check(spec); !st) return st;
   Plugged p;
   const std::uint64_t seed = options_.seed * 0x9E3779B97F4A7C15ull + plugCount_;
-  p.instrument = std::make_unique<SimulatedInstrument>(spec, seed, now());
+  auto instrument = std::make_unique<SimulatedInstrument>(spec, seed, now());
+  p.instrument = instrument.get();
+  p.device = std::move(instrument);
+  return attach(std::move(p));
+}
 
+Status Simulator::replay(const platform::hid::RecordedDevice& recording, const std::string& serial) {
+  if (recording.descriptor.empty())
+    return Status::fail(Fault::BadData, "recorded interface " + std::to_string(recording.number) + " has no descriptor");
+  Plugged p;
+  p.device = std::make_unique<ReplayedDevice>(recording, serial);
+  return attach(std::move(p));
+}
+
+Status Simulator::attach(Plugged p) {
+  p.pluggedMs = simulatedMs();
+  p.device->elapsed(0);
   Status st;
   if (options_.uhid) {
     // Names this device among the machine's HID devices, so its hidraw node can be found.
     const std::string phys = "vantor-sim/" + std::to_string(::getpid()) + "/" + std::to_string(plugCount_);
-    st = UhidPort::open(watcher_, *p.instrument, phys, std::chrono::seconds(2), p.port, options_.uhidPath);
+    st = UhidPort::open(watcher_, *p.device, phys, std::chrono::seconds(2), p.port, options_.uhidPath);
   } else {
-    st = BusPort::open(watcher_, *p.instrument, options_.bus, plugCount_, options_.inputQueue, p.port);
+    st = BusPort::open(watcher_, *p.device, options_.bus, plugCount_, options_.inputQueue, p.port);
   }
   if (!st) return st;
   ++plugCount_;
@@ -42,9 +60,22 @@ Status Simulator::plug(const PlugSpec& spec) {
   return Status::success();
 }
 
+std::string Simulator::lastPlugged() const {
+  if (plugged_.empty()) return {};
+  const std::string serial = plugged_.back().device->serialNumber();
+  const auto same = std::count_if(plugged_.begin(), plugged_.end(),
+                                  [&](const Plugged& p) { return p.device->serialNumber() == serial; });
+  return serial + "@" + std::to_string(same);
+}
+
+bool Simulator::isReplay(const std::string& who) {
+  Plugged* p = lookup(who);
+  return p && !p->instrument;
+}
+
 Simulator::Plugged* Simulator::lookup(const std::string& who) {
   for (auto& p : plugged_)
-    if (p.instrument->serial() == who) return &p;
+    if (p.device->serialNumber() == who) return &p;
   const auto at = who.rfind('@');
   if (at == std::string::npos || at + 1 == who.size()) return nullptr;
   const std::string serial = who.substr(0, at);
@@ -54,18 +85,19 @@ Simulator::Plugged* Simulator::lookup(const std::string& who) {
     n = n * 10 + (c - '0');
   }
   for (auto& p : plugged_)
-    if (p.instrument->serial() == serial && --n == 0) return &p;
+    if (p.device->serialNumber() == serial && --n == 0) return &p;
   return nullptr;
 }
 
 SimulatedInstrument* Simulator::find(const std::string& who) {
   Plugged* p = lookup(who);
-  return p ? p->instrument.get() : nullptr;
+  return p ? p->instrument : nullptr;
 }
 
 std::vector<SimulatedInstrument*> Simulator::instruments() {
   std::vector<SimulatedInstrument*> out;
-  for (auto& p : plugged_) out.push_back(p.instrument.get());
+  for (auto& p : plugged_)
+    if (p.instrument) out.push_back(p.instrument);
   return out;
 }
 
@@ -92,13 +124,20 @@ void Simulator::unplugAll() { plugged_.clear(); }
 void Simulator::tick() {
   ++seconds_;
   for (auto& p : plugged_) {
-    p.instrument->second();
-    p.port->deliver(p.instrument->inputReport());
+    p.device->second();
+    present(p);
   }
 }
 
 void Simulator::repeatReports() {
-  for (auto& p : plugged_) p.port->deliver(p.instrument->inputReport());
+  for (auto& p : plugged_) present(p);
+}
+
+void Simulator::present(Plugged& p) {
+  p.device->elapsed(simulatedMs() - p.pluggedMs);
+  auto report = p.device->inputReport();
+  // A replayed device has nothing to say before its first recorded report.
+  if (!report.empty()) p.port->deliver(report);
 }
 
 std::int64_t Simulator::nextDueMs() const {

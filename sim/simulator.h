@@ -18,6 +18,7 @@
 
 #include "platform/fd_watcher.h"
 #include "platform/status.h"
+#include "platform/hid/report_recording.h"
 #include "sim/instrument_port.h"
 #include "sim/simulated_instrument.h"
 
@@ -45,11 +46,17 @@ class Simulator {
   platform::Status start();
 
   platform::Status plug(const PlugSpec& spec);
+  // Plugs an interface of a report recording, played back under the name `serial`.
+  platform::Status replay(const platform::hid::RecordedDevice& recording, const std::string& serial);
   // `who` is a serial number, or "SERIAL@N" for the N-th plugged instrument of that serial
   // (1-based) when several share it; a plain serial names the first.
   platform::Status unplug(const std::string& who);
   void unplugAll();
+  // A simulated instrument; null for a replayed recording.
   SimulatedInstrument* find(const std::string& who);
+  bool isReplay(const std::string& who);
+  // "SERIAL@N" of the device plugged last, empty when none is.
+  std::string lastPlugged() const;
   std::vector<SimulatedInstrument*> instruments();
 
   // Runs every simulated second and every report interval due by elapsedMs.
@@ -72,11 +79,17 @@ class Simulator {
 
  private:
   struct Plugged {
-    std::unique_ptr<SimulatedInstrument> instrument;
+    std::unique_ptr<PluggedDevice> device;
+    SimulatedInstrument* instrument = nullptr;  // the device, when it is one
+    std::int64_t pluggedMs = 0;                 // simulated ms at plugging
     std::unique_ptr<InstrumentPort> port;
   };
 
   Plugged* lookup(const std::string& who);
+  platform::Status attach(Plugged p);
+  // Simulated milliseconds since the start.
+  std::int64_t simulatedMs() const { return std::max(seconds_ * 1000, repeats_ * 100); }
+  void present(Plugged& p);
   void tick();
   std::int64_t reportIntervalMs() const { return std::max(1, options_.secondMs / 10); }
 
