@@ -86,12 +86,9 @@ TEST(KernelHid, HidrawNodesServeTheSimulatedInstruments) {
   std::copy_if(present.begin(), present.end(), std::back_inserter(ours), [](const DeviceEntry& e) {
     return e.vendorId == models::kVendorId && e.productId == models::kProductId;
   });
-  ASSERT_EQ(ours.size(), 2u);
-  std::vector<std::string> paths{ours[0].path, ours[1].path};
-  std::sort(paths.begin(), paths.end());
-  std::vector<std::string> nodes{node77, node2001};
-  std::sort(nodes.begin(), nodes.end());
-  EXPECT_EQ(paths, nodes);
+  // Both, by vendor and product (a desktop may have a real instrument attached as well).
+  for (const auto& node : {node77, node2001})
+    EXPECT_TRUE(std::any_of(ours.begin(), ours.end(), [&](const DeviceEntry& e) { return e.path == node; })) << node;
 
   std::unique_ptr<RawHidDevice> h4, n200;
   ASSERT_TRUE(source.open({node77, models::kVendorId, models::kProductId}, h4).ok());
