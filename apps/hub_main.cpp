@@ -10,6 +10,7 @@
 #include "hub/qt_services.h"
 #include "platform/command_line.h"
 #include "platform/hid/hidraw_source.h"
+#include "platform/hid/report_recording.h"
 #include "platform/hid/sim_bus_source.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
@@ -28,6 +29,10 @@ struct HubOptions {
                             "dir"};
   QCommandLineOption verbose{"verbose", "Write every line of the event log to standard error as well."};
   QCommandLineOption show{"show", "Show the diagnostics window at start."};
+  QCommandLineOption record{"record",
+                            "Write every report read from, written to and exchanged with the instruments, "
+                            "time-stamped, to <file> (or $VANTOR_RECORD); vantor-sim --replay plays it back.",
+                            "file"};
 };
 
 void defineOptions(QCommandLineParser& cli, const HubOptions& o) {
@@ -44,7 +49,7 @@ void defineOptions(QCommandLineParser& cli, const HubOptions& o) {
       "error where there is none.");
   cli.addHelpOption();
   cli.addVersionOption();
-  cli.addOptions({o.simBus, o.verbose, o.show});
+  cli.addOptions({o.simBus, o.verbose, o.show, o.record});
 }
 
 }  // namespace
@@ -90,11 +95,25 @@ int main(int argc, char** argv) {
   if (bus.empty())
     if (const char* env = std::getenv("VANTOR_SIM_BUS")) bus = env;
 
+  std::string recordFile = cli.value(options.record).toStdString();
+  if (recordFile.empty())
+    if (const char* env = std::getenv("VANTOR_RECORD")) recordFile = env;
+  std::shared_ptr<platform::hid::ReportRecorder> recorder;
+  if (!recordFile.empty())
+    if (auto s = platform::hid::ReportRecorder::open(recordFile, recorder); !s) {
+      dialogs->message("Vantor USB", QString::fromStdString("The report recording cannot be written: " + platform::describe(s)),
+                       platform::Dialogs::Icon::Error);
+      return 1;
+    }
+
   platform::QtFdWatcher watcher;
   platform::link::Link link(linkDir, watcher);
   std::vector<std::unique_ptr<platform::hid::DeviceSource>> sources;
   sources.push_back(std::make_unique<platform::hid::HidrawSource>());
   if (!bus.empty()) sources.push_back(std::make_unique<platform::hid::SimBusSource>(bus));
+  if (recorder)
+    for (auto& source : sources)
+      source = std::make_unique<platform::hid::RecordingSource>(std::move(source), recorder);
   platform::hid::HidAgent agent(watcher, std::move(sources));
 
   hub::QtEventPump pump;

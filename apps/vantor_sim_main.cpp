@@ -1,6 +1,7 @@
-// vantor-sim: simulated instruments on a bus folder, driven by control lines on standard
-// input (see sim/control_lines.h) and optionally by a scenario file of the same lines, each
-// optionally preceded by "at N" to run it when N simulated seconds have passed.
+// vantor-sim: simulated instruments on a bus folder, or as kernel HID devices through
+// /dev/uhid (--uhid), driven by control lines on standard input (see sim/control_lines.h)
+// and optionally by a scenario file of the same lines, each optionally preceded by "at N" to
+// run it when N simulated seconds have passed.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,13 +18,15 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "models/instrument_model.h"
 #include "platform/command_line.h"
-#include "sim/epoll_fd_watcher.h"
+#include "platform/hid/report_recording.h"
 #include "sim/control_lines.h"
+#include "sim/epoll_fd_watcher.h"
 #include "sim/simulator.h"
 
 namespace {
@@ -47,12 +50,15 @@ constexpr const char* kControlLines =
     "                                  change its counts -> ok\n"
     "  state SERIAL                    its feature record, last command and keep-alive count\n"
     "  commands SERIAL                 the commands other than keep-alives since the last look\n"
+    "  replay FILE [N]                 plug interface N (default every one) of a report recording\n"
     "  quit                            unplug everything and end -> ok bye\n"
     "Anything that cannot be done is answered \"error <reason>\". memory= names a file of whole\n"
     "48-byte pages; vid= and pid= give the instrument other USB IDs.";
 
 void usage() {
-  std::fprintf(stderr, "usage: vantor-sim --bus DIR [--second-ms N] [--seed S] [--scenario FILE]  (--help: more)\n");
+  std::fprintf(stderr,
+               "usage: vantor-sim --bus DIR | --uhid [--second-ms N] [--seed S] [--scenario FILE] [--replay FILE]"
+               "  (--help: more)\n");
 }
 
 // Exits for --help and --version; the parser needs an application object for them.
@@ -70,7 +76,10 @@ void answerHelpOrVersion(int argc, char** argv) {
   cli.addOptions({{"bus", "The bus folder (required).", "dir"},
                   {"second-ms", "The length of a simulated second in milliseconds (default 1000).", "n"},
                   {"seed", "The seed of the simulated counts.", "s"},
-                  {"scenario", "Control lines to run from <file>.", "file"}});
+                  {"scenario", "Control lines to run from <file>.", "file"},
+                  {"uhid", "Each plugged instrument becomes a kernel HID device through /dev/uhid (needs root, or "
+                           "write access to /dev/uhid), instead of a device on the bus folder."},
+                  {"replay", "Plays back every interface of a report recording (VantorUSB --record FILE).", "file"}});
   cli.process(app);
 }
 
@@ -122,7 +131,7 @@ sim::DateTime localNow() {
 int main(int argc, char** argv) {
   sim::SimOptions options;
   options.start = localNow();
-  std::string scenarioFile;
+  std::string scenarioFile, replayFile;
   if (platform::asksForHelpOrVersion(std::vector<std::string>(argv + 1, argv + argc))) {
     answerHelpOrVersion(argc, argv);
     return 0;
@@ -134,10 +143,12 @@ int main(int argc, char** argv) {
       arg = arg.substr(0, eq);
     } else if (i + 1 < argc) {
       value = argv[i + 1];
-      if (arg == "--bus" || arg == "--second-ms" || arg == "--seed" || arg == "--scenario") ++i;
+      if (arg == "--bus" || arg == "--second-ms" || arg == "--seed" || arg == "--scenario" || arg == "--replay") ++i;
     }
     unsigned long long n = 0;
-    if (arg == "--bus" && !value.empty()) {
+    if (arg == "--uhid") {
+      options.uhid = true;
+    } else if (arg == "--bus" && !value.empty()) {
       options.bus = value;
     } else if (arg == "--second-ms" && parseNumber(value.c_str(), 3600000, n) && n > 0) {
       options.secondMs = static_cast<int>(n);
@@ -145,13 +156,15 @@ int main(int argc, char** argv) {
       options.seed = n;
     } else if (arg == "--scenario" && !value.empty()) {
       scenarioFile = value;
+    } else if (arg == "--replay" && !value.empty()) {
+      replayFile = value;
     } else {
       std::fprintf(stderr, "vantor-sim: bad argument: %s\n", argv[i]);
       usage();
       return 2;
     }
   }
-  if (options.bus.empty()) {
+  if (options.bus.empty() == !options.uhid) {
     usage();
     return 2;
   }
@@ -176,8 +189,38 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantor-sim: %s\n", platform::describe(st).c_str());
     return 1;
   }
+  auto answer = [&](const sim::ControlReply& r) {
+    reply(r.text);
+    // Tells which node the kernel made, for whoever drives the instrument through hidraw.
+    if (options.uhid && r.text.rfind("ok plugged ", 0) == 0) {
+      const std::string who = simulator.lastPlugged();
+      const std::string node = simulator.hidrawNode(who);
+      const std::string serial = who.substr(0, who.rfind('@'));
+      std::fprintf(stderr, "vantor-sim: %s is %s\n", serial.c_str(),
+                   node.empty() ? "a HID device without a hidraw node (is hid-generic loaded?)" : node.c_str());
+    }
+    return r.quit;
+  };
+  auto runLine = [&](const std::string& line) { return answer(sim::runControlLine(simulator, line)); };
 
   bool quit = false;
+  if (!replayFile.empty()) {
+    std::ifstream f(replayFile, std::ios::binary);
+    const std::string text = f.is_open() ? std::string(std::istreambuf_iterator<char>(f), {}) : std::string();
+    std::vector<platform::hid::RecordedDevice> devices;
+    platform::Status st = f.is_open() ? platform::hid::parseRecording(text, devices)
+                                      : platform::Status::fail(platform::Fault::NotFound, replayFile);
+    if (!st) {
+      std::fprintf(stderr, "vantor-sim: cannot replay %s: %s\n", replayFile.c_str(), platform::describe(st).c_str());
+      return 2;
+    }
+    // Every interface of the recording, as "replay FILE N" plugs one.
+    for (const auto& d : devices) {
+      const std::string name = "replay" + std::to_string(d.number);
+      st = simulator.replay(d, name);
+      answer({st ? "ok plugged " + name : "error " + platform::describe(st)});
+    }
+  }
   if (signalFd >= 0) watcher.watch(signalFd, [&] { quit = true; });
 
   std::string pending;
@@ -203,11 +246,7 @@ int main(int argc, char** argv) {
         }
         continue;
       }
-      if (!discarding) {
-        const auto r = sim::runControlLine(simulator, pending);
-        reply(r.text);
-        quit = r.quit;
-      }
+      if (!discarding) quit = runLine(pending);
       discarding = false;
       pending.clear();
     }
@@ -221,9 +260,7 @@ int main(int argc, char** argv) {
   std::size_t nextScenario = 0;
   while (!quit) {
     while (nextScenario < scenario.size() && scenario[nextScenario].second <= simulator.seconds() && !quit) {
-      const auto r = sim::runControlLine(simulator, scenario[nextScenario++].line);
-      reply(r.text);
-      quit = r.quit;
+      quit = runLine(scenario[nextScenario++].line);
     }
     if (quit) break;
     std::int64_t due = simulator.nextDueMs();

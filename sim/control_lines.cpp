@@ -12,6 +12,7 @@
 
 #include "models/instrument_model.h"
 #include "platform/hex.h"
+#include "platform/hid/report_recording.h"
 #include "sim/log_memory.h"
 
 namespace sim {
@@ -125,6 +126,57 @@ bool readMemoryFile(const std::string& path, int type, std::vector<std::uint8_t>
 
 ControlReply error(const std::string& why) { return {"error " + why}; }
 
+// A recording is read whole; it must be a regular file (see readMemoryFile) of sane size.
+bool readRecording(const std::string& path, std::vector<platform::hid::RecordedDevice>& out, std::string& why) {
+  constexpr std::uint64_t kMaxRecording = 1ull << 30;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    why = "cannot read " + path;
+    return false;
+  }
+  struct stat st {};
+  std::string text;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "recording is not a regular file: " + path;
+  } else if (static_cast<std::uint64_t>(st.st_size) > kMaxRecording) {
+    why = "recording over 1 GiB: " + path;
+  } else {
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+  }
+  ::close(fd);
+  if (!why.empty()) return false;
+  if (platform::Status s = platform::hid::parseRecording(text, out); !s) {
+    why = platform::describe(s);
+    return false;
+  }
+  if (out.empty()) why = "no interface in the recording " + path;
+  return why.empty();
+}
+
+ControlReply replay(Simulator& sim, const std::vector<std::string>& w) {
+  if (w.size() < 2 || w.size() > 3) return error("usage: replay FILE [INTERFACE]");
+  std::uint64_t which = 1;
+  if (w.size() == 3 && !parseUnsigned(w[2], 1000000, which)) return error("bad interface number: " + w[2]);
+  std::vector<platform::hid::RecordedDevice> devices;
+  std::string why;
+  if (!readRecording(w[1], devices, why)) return error(why);
+  for (const auto& d : devices)
+    if (d.number == static_cast<int>(which)) {
+      const std::string name = "replay" + std::to_string(which);
+      if (platform::Status st = sim.replay(d, name); !st) return error(platform::describe(st));
+      return {"ok plugged " + name};
+    }
+  return error("no interface " + std::to_string(which) + " in the recording " + w[1]);
+}
+
 ControlReply plug(Simulator& sim, const std::vector<std::string>& w) {
   if (w.size() < 3) return error("usage: plug TYPE SERIAL [cps=R] [counts=A,B,...] [memory=FILE]");
   PlugSpec spec;
@@ -166,6 +218,7 @@ ControlReply runControlLine(Simulator& sim, std::string_view line) {
   const std::string& cmd = w[0];
   if (cmd == "quit") return {"ok bye", true};
   if (cmd == "plug") return plug(sim, w);
+  if (cmd == "replay") return replay(sim, w);
   if (cmd != "unplug" && cmd != "rate" && cmd != "counts" && cmd != "state" && cmd != "commands")
     return error("unknown command: " + cmd);
   if (w.size() < 2) return error("usage: " + cmd + " SERIAL ...");
@@ -176,7 +229,7 @@ ControlReply runControlLine(Simulator& sim, std::string_view line) {
     return {"ok unplugged " + who};
   }
   SimulatedInstrument* in = sim.find(who);
-  if (!in) return error("no instrument " + who);
+  if (!in) return error(sim.isReplay(who) ? who + " plays back a recording" : "no instrument " + who);
   if (cmd == "rate") {
     double r;
     if (w.size() != 3 || !parseRate(w[2], r)) return error("usage: rate SERIAL R (0 to 10000000)");

@@ -3,6 +3,8 @@
 //
 //   plug TYPE SERIAL [cps=R] [counts=A,B,...] [memory=FILE] [vid=HHHH] [pid=HHHH]
 //                                     -> ok plugged SERIAL
+//   replay FILE [N]                   -> ok plugged replayN  (interface N of a report
+//                                        recording, default 1, played back as a device)
 //   unplug SERIAL                     -> ok unplugged SERIAL
 //   rate SERIAL R | counts SERIAL A,B,...  -> ok
 //   state SERIAL   -> state SERIAL feature=<128 hex> command=<16 hex> keepalives=<n>

@@ -199,6 +199,36 @@ int SimulatedInstrument::setFeature(std::span<const std::uint8_t> payload) {
   return static_cast<int>(payload.size());
 }
 
+std::vector<std::uint8_t> SimulatedInstrument::inputReport() const {
+  std::vector<std::uint8_t> out{0};
+  out.insert(out.end(), input_.begin(), input_.end());
+  return out;
+}
+
+int SimulatedInstrument::takeOutput(std::span<const std::uint8_t> report) {
+  if (report.size() != 1 + kCommandBytes || report[0] != 0) return -EINVAL;
+  CommandRecord cmd;
+  std::copy(report.begin() + 1, report.end(), cmd.begin());
+  command(cmd);
+  return static_cast<int>(report.size());
+}
+
+std::vector<std::uint8_t> SimulatedInstrument::featureReport(std::uint8_t reportId, std::size_t length) {
+  // An instrument that stopped answering, or a report it does not have.
+  if (faults.featureFails || reportId != 0 || length == 0) return {};
+  const FeatureRecord rec = feature();
+  const std::size_t n = std::min(rec.size(), length - 1);
+  std::vector<std::uint8_t> out{0};
+  out.insert(out.end(), rec.begin(), rec.begin() + static_cast<std::ptrdiff_t>(n));
+  return out;
+}
+
+int SimulatedInstrument::takeFeature(std::span<const std::uint8_t> report) {
+  if (report.empty() || report[0] != 0) return -EINVAL;
+  const int r = setFeature(report.subspan(1));
+  return r < 0 ? r : r + 1;
+}
+
 std::vector<CommandRecord> SimulatedInstrument::takeCommands() {
   std::vector<CommandRecord> out(commands_.begin(), commands_.end());
   commands_.clear();

@@ -1,7 +1,8 @@
 #pragma once
 // One simulated instrument: its record, its readings, its memory and clock, and what it does
 // with every command record the hub sends. Pure state: no sockets, no clock of its own;
-// whoever owns it calls second() once per simulated second.
+// whoever owns it calls second() once per simulated second. Its reports as a HID host
+// exchanges them (PluggedDevice) are what every carrier of reports serves.
 
 #include <cstdint>
 #include <deque>
@@ -16,6 +17,7 @@
 #include "sim/clock.h"
 #include "sim/feature_record.h"
 #include "sim/log_memory.h"
+#include "sim/plugged_device.h"
 #include "sim/reports.h"
 
 namespace sim {
@@ -55,7 +57,7 @@ inline constexpr std::uint8_t VolumeSoft = 'L';
 enum class Volume { Loud, Medium, Soft };
 enum class Clicks { Both, Pancake, Peanut, Off };
 
-class SimulatedInstrument {
+class SimulatedInstrument final : public PluggedDevice {
  public:
   // The serial must fit the record's room for it (16, 15 or 8 characters by family).
   static platform::Status check(const PlugSpec& spec);
@@ -64,11 +66,23 @@ class SimulatedInstrument {
   int type() const { return type_; }
   const models::InstrumentModel& model() const { return model_; }
   const std::string& serial() const { return serial_; }
-  std::uint16_t vendorId() const { return vendor_; }
-  std::uint16_t productId() const { return product_; }
+  std::uint16_t vendorId() const override { return vendor_; }
+  std::uint16_t productId() const override { return product_; }
+  std::string productName() const override { return std::string(model_.typeName); }
+  std::string serialNumber() const override { return serial_; }
+  const std::vector<std::uint8_t>& descriptor() const override { return instrumentDescriptor(); }
 
   // One simulated second: a new reading with a new time stamp.
-  void second();
+  void second() override;
+
+  // The reports with their ID byte; the instrument numbers none of them, so an output or
+  // feature report with another ID, or of another size, is refused with -EINVAL.
+  std::vector<std::uint8_t> inputReport() const override;
+  int takeOutput(std::span<const std::uint8_t> report) override;
+  // Never more than asked for, as hidraw hands over no more than the caller's buffer.
+  std::vector<std::uint8_t> featureReport(std::uint8_t reportId, std::size_t length) override;
+  int takeFeature(std::span<const std::uint8_t> report) override;
+
   const InputReport& input() const { return input_; }
   // The feature report as presented now: the record, or the memory page last asked for.
   FeatureRecord feature() const;

@@ -68,6 +68,8 @@ TEST(Hidraw, ShippedUdevRuleGrantsTheInstrumentsToTheDesktopUser) {
   for (const char* part : {"KERNEL==\"hidraw*\"", "ATTRS{idVendor}==\"1781\"", "ATTRS{idProduct}==\"08e9\"",
                            "TAG+=\"uaccess\""})
     EXPECT_NE(rule.find(part), std::string::npos) << part;
+  // The HID device's name, upper-case hex as the kernel writes it: real and uhid-made devices.
+  EXPECT_NE(rule.find("KERNELS==\"0003:1781:08E9.*\""), std::string::npos);
 }
 
 TEST(WaitReadable, KeepsTimeoutDataAndHangUpApart) {
