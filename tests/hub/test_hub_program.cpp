@@ -11,6 +11,7 @@
 
 #include "platform/link/frame.h"
 #include "platform/link/link.h"
+#include "tests/support/private_desktop.h"
 #include "tests/support/program.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,13 +23,8 @@ namespace {
 class HubProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& d : {run, bus, home}) fs::create_directories(d);
-    ::chmod(run.c_str(), 0700);
-    env = {{"HOME", home.string()},
-           {"XDG_RUNTIME_DIR", run.string()},
-           {"XDG_CONFIG_HOME", (home / "config").string()},
-           {"QT_QPA_PLATFORM", "offscreen"},
-           {"VANTOR_DIALOGS", "yes"}};
+    env = testing_support::privateDesktop(run, home);
+    fs::create_directories(bus);
     ASSERT_TRUE(platform::link::prepareLinkDir(run / "vantor-usb").ok());
     link = std::make_unique<platform::link::Link>(run / "vantor-usb", watcher);
     simulator = std::make_unique<Program>(fs::path(VANTOR_BIN_DIR) / "vantor-sim",

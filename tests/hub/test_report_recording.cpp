@@ -9,6 +9,7 @@
 
 #include "platform/hid/report_recording.h"
 #include "tests/support/files.h"
+#include "tests/support/private_desktop.h"
 #include "tests/support/program.h"
 #include "tests/support/temp_dir.h"
 
@@ -85,13 +86,7 @@ std::vector<std::string> distinctInputs(const RecordedDevice& d) {
 class Recording : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& d : {run, home}) fs::create_directories(d);
-    ::chmod(run.c_str(), 0700);
-    env = {{"HOME", home.string()},
-           {"XDG_RUNTIME_DIR", run.string()},
-           {"XDG_CONFIG_HOME", (home / "config").string()},
-           {"QT_QPA_PLATFORM", "offscreen"},
-           {"VANTOR_DIALOGS", "yes"}};
+    env = testing_support::privateDesktop(run, home);
   }
   // Waits until the recording holds at least `n` different input reports of one interface.
   bool waitForInputs(const fs::path& file, std::size_t n, std::vector<RecordedDevice>& devices) {

@@ -20,6 +20,7 @@
 #include "platform/link/link.h"
 #include "sim/sim_thread.h"
 #include "sim/uhid_port.h"
+#include "tests/support/private_desktop.h"
 #include "tests/support/program.h"
 #include "tests/support/temp_dir.h"
 
@@ -185,13 +186,7 @@ TEST(KernelHid, ShippedUdevRuleTagsTheInstrumentsNode) {
 class KernelHub : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& d : {run, home}) fs::create_directories(d);
-    ::chmod(run.c_str(), 0700);
-    env = {{"HOME", home.string()},
-           {"XDG_RUNTIME_DIR", run.string()},
-           {"XDG_CONFIG_HOME", (home / "config").string()},
-           {"QT_QPA_PLATFORM", "offscreen"},
-           {"VANTOR_DIALOGS", "yes"}};
+    env = testing_support::privateDesktop(run, home);
     ASSERT_TRUE(platform::link::prepareLinkDir(run / "vantor-usb").ok());
     link = std::make_unique<platform::link::Link>(run / "vantor-usb", watcher);
   }

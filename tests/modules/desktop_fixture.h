@@ -21,6 +21,7 @@
 #include "platform/qt_fd_watcher.h"
 #include "tests/modules/module_fakes.h"
 #include "tests/support/files.h"
+#include "tests/support/private_desktop.h"
 #include "tests/support/program.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,14 +43,9 @@ inline std::vector<std::uint8_t> textPayload(const std::string& t) {
 class Desktop : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& d : {run, home, bus}) fs::create_directories(d);
-    ::chmod(run.c_str(), 0700);
-    env = {{"HOME", home.string()},
-           {"XDG_RUNTIME_DIR", run.string()},
-           {"XDG_CONFIG_HOME", (home / "config").string()},
-           {"QT_QPA_PLATFORM", "offscreen"},
-           {"VANTOR_DIALOGS", "yes"},
-           {"VANTOR_MODULE_TRACE", "1"}};
+    env = testing_support::privateDesktop(run, home);
+    env["VANTOR_MODULE_TRACE"] = "1";
+    fs::create_directories(bus);
     ASSERT_TRUE(platform::link::prepareLinkDir(linkDir).ok());
     link = std::make_unique<Link>(linkDir, watcher);
   }

@@ -24,6 +24,7 @@
 #include "modules/framework/ui/preferences_dialog.h"
 #include "platform/widgets/message_box_dialogs.h"
 #include "tests/modules/module_fakes.h"
+#include "tests/support/private_desktop.h"
 #include "tests/support/program.h"
 #include "tests/support/temp_dir.h"
 
@@ -141,14 +142,10 @@ TEST(WindowTitles, Halden4WindowAndDialogsCarryExactlyTheirCaptions) {
 TEST(WindowTitles, HubAndTheModuleItStartsAsTheServerShowsThem) {
   testing_support::TempDir tmp;
   const fs::path run = tmp.path() / "run", home = tmp.path() / "home", bus = tmp.path() / "bus";
-  for (const auto& d : {run, home, bus}) fs::create_directories(d);
-  ::chmod(run.c_str(), 0700);
-  const std::map<std::string, std::string> env = {{"HOME", home.string()},
-                                                  {"XDG_RUNTIME_DIR", run.string()},
-                                                  {"XDG_CONFIG_HOME", (home / "config").string()},
-                                                  {"DISPLAY", displayName},
-                                                  {"QT_QPA_PLATFORM", "xcb"},
-                                                  {"VANTOR_DIALOGS", "yes"}};
+  fs::create_directories(bus);
+  std::map<std::string, std::string> env = testing_support::privateDesktop(run, home);
+  env["DISPLAY"] = displayName;
+  env["QT_QPA_PLATFORM"] = "xcb";
   Program simulator(fs::path(VANTOR_BIN_DIR) / "vantor-sim", {"--bus", bus.string()}, env, tmp.path());
   simulator.write("plug 1 77 cps=25");
   ASSERT_TRUE(simulator.waitFor("ok plugged 77", 5000)) << simulator.err();
