@@ -2,7 +2,9 @@
 
 #include <mosquitto.h>
 #include <signal.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace modules::framework {
@@ -15,6 +17,7 @@ constexpr int kWindow = 10;
 // broker restarted at once is not.
 constexpr auto kOutageNotice = std::chrono::seconds(5);
 constexpr int kKeepAliveSeconds = 30;
+constexpr int kMaxReconnectDelay = 8;  // seconds
 
 void initialiseLibrary() {
   static std::once_flag once;
@@ -58,10 +61,33 @@ void MosquittoLink::open(MqttSession session) {
   const MqttMessage& will = session_.will;
   mosquitto_will_set(client_, will.topic.c_str(), static_cast<int>(will.payload.size()), will.payload.constData(), 1,
                      will.retain);
-  // A broker that is not there yet is not an error: the network thread keeps trying.
-  (void)mosquitto_connect_async(client_, settings_.host.c_str(), settings_.port, kKeepAliveSeconds);
-  if (const int rc = mosquitto_loop_start(client_); rc != MOSQ_ERR_SUCCESS && notice_)
-    notice_("MQTT: the network thread did not start (" + std::string(mosquitto_strerror(rc)) + ")");
+  // Publishing from the module's thread wakes the network thread.
+  mosquitto_threaded_set(client_, true);
+  thread_ = std::thread([this] { run(); });
+}
+
+void MosquittoLink::run() {
+  // A broker that is not there yet is not an error: the loop below keeps trying.
+  int rc = mosquitto_connect_async(client_, settings_.host.c_str(), settings_.port, kKeepAliveSeconds);
+  for (;;) {
+    const Stop stop = stop_.load();
+    if (stop == Stop::Now) break;
+    if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop(client_, 1000, 1);
+    if (stop_.load() != Stop::No) {
+      // The goodbye went out and the connection closed, or it had its time.
+      if (rc != MOSQ_ERR_SUCCESS || std::chrono::steady_clock::now() > gracefulUntil_) break;
+      continue;
+    }
+    if (rc == MOSQ_ERR_SUCCESS) continue;
+    const int delay = reconnectDelay_.load();
+    {
+      std::unique_lock lock(stopMutex_);
+      stopWake_.wait_for(lock, std::chrono::seconds(delay), [this] { return stop_.load() != Stop::No; });
+    }
+    if (stop_.load() != Stop::No) break;
+    reconnectDelay_.store(std::min(delay * 2, kMaxReconnectDelay));
+    rc = mosquitto_reconnect(client_);
+  }
 }
 
 void MosquittoLink::publish(MqttMessage message) {
@@ -119,6 +145,7 @@ void MosquittoLink::connected(mosquitto*, void* self, int rc) {
     return;
   }
   link->connected_ = true;
+  link->reconnectDelay_.store(1);
   link->refusal_.clear();
   if (link->outageNoticed_) link->reconnected_ = true;
   link->outageNoticed_ = false;
@@ -154,17 +181,27 @@ void MosquittoLink::close() {
   {
     std::unique_lock lock(mutex_);
     if (connected_) {
-      const MqttMessage& will = session_.will;
-      queue_.push(will);
+      queue_.push(session_.will);
       handOverLocked();
       settled = settled_.wait_for(lock, closeWait, [this] { return !connected_ || (queue_.empty() && unacknowledged_ == 0); }) &&
                 connected_;
     }
   }
-  // Said "offline" ourselves: a clean goodbye. Otherwise the connection is cut without one,
-  // so that the broker publishes the last will.
-  if (settled) mosquitto_disconnect(client_);
-  mosquitto_loop_stop(client_, !settled);
+  {
+    std::lock_guard lock(stopMutex_);
+    gracefulUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    stop_.store(settled ? Stop::Graceful : Stop::Now);
+  }
+  stopWake_.notify_all();
+  if (settled) {
+    // Said "offline" ourselves: a clean goodbye, which the network thread sends.
+    mosquitto_disconnect(client_);
+  } else if (const int fd = mosquitto_socket(client_); fd >= 0) {
+    // Cut without a goodbye, so that the broker publishes the last will; this also wakes the
+    // network thread from its wait.
+    ::shutdown(fd, SHUT_RDWR);
+  }
+  if (thread_.joinable()) thread_.join();
   mosquitto_destroy(client_);
   client_ = nullptr;
 }

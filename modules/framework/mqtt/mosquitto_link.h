@@ -1,17 +1,20 @@
 #pragma once
-// The connection to an MQTT broker, through libmosquitto and its own network thread: the
+// The connection to an MQTT broker, through libmosquitto on a network thread of its own: the
 // per-second processing only puts a message in a bounded queue (ReadingQueue) and returns.
-// The network thread hands the queue to the client while connected, a few messages at a time
-// (QoS 1), keeping their order across reconnects; it reconnects by itself with a back-off of
-// 1 to 8 seconds. A broker that is down, slow or refuses the login is written to the log
+// The network thread resolves, connects and reconnects with a back-off of 1 to 8 seconds
+// (libmosquitto's own loop thread gives up for good when the first connection fails or a
+// name cannot be resolved), and hands the queue to the client while connected, a few
+// messages at a time (QoS 1), keeping their order across reconnects. A broker that is down, slow or refuses the login is written to the log
 // once per outage; readings older than the queue holds are dropped and counted.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "modules/framework/core/mqtt_link.h"
 #include "modules/framework/core/mqtt_settings.h"
@@ -39,6 +42,8 @@ class MosquittoLink final : public MqttLink {
   static void connected(mosquitto*, void* self, int rc);
   static void disconnected(mosquitto*, void* self, int rc);
   static void acknowledged(mosquitto*, void* self, int mid);
+  // The network thread.
+  void run();
   // Holds mutex_.
   void handOverLocked();
   void publishLocked(const MqttMessage& m, bool front);
@@ -48,6 +53,14 @@ class MosquittoLink final : public MqttLink {
   std::function<void(const std::string&)> notice_;
   MqttSession session_;
   mosquitto* client_ = nullptr;
+  std::thread thread_;
+  // Graceful: the goodbye is on its way, run until the connection closes (or a second).
+  enum class Stop { No, Graceful, Now };
+  std::atomic<Stop> stop_{Stop::No};
+  std::chrono::steady_clock::time_point gracefulUntil_;  // set before stop_
+  std::atomic<int> reconnectDelay_{1};  // seconds
+  std::mutex stopMutex_;
+  std::condition_variable stopWake_;
 
   std::mutex mutex_;
   std::condition_variable settled_;  // the queue emptied and everything was acknowledged
