@@ -24,7 +24,10 @@ namespace {
 class FakeMqttLink final : public MqttLink {
  public:
   void open(MqttSession s) override { sessions.push_back(std::move(s)); }
-  void publish(MqttMessage m) override { published.push_back(std::move(m)); }
+  // The text is written here at once, as the real link writes it on its thread.
+  void publish(MqttMessage m) override {
+    published.push_back({m.topic, m.text(), m.retain, {}});
+  }
   std::vector<MqttSession> sessions;
   std::vector<MqttMessage> published;
 };
@@ -93,9 +96,9 @@ TEST(ReadingPublisher, TheFirstBlockOpensTheSessionWithStatusWillAndDiscoveryCon
   ASSERT_EQ(h.link.sessions.size(), 1u);
   const MqttSession& s = h.link.sessions[0];
   EXPECT_EQ(s.clientId, "vantor-usb-Halden4-77");
-  EXPECT_EQ(s.will, (MqttMessage{"vantor-usb/Halden4/77/status", "offline", true}));
+  EXPECT_EQ(s.will, (MqttMessage{"vantor-usb/Halden4/77/status", "offline", true, {}}));
   ASSERT_EQ(s.announcements.size(), 3u);
-  EXPECT_EQ(s.announcements[0], (MqttMessage{"vantor-usb/Halden4/77/status", "online", true}));
+  EXPECT_EQ(s.announcements[0], (MqttMessage{"vantor-usb/Halden4/77/status", "online", true, {}}));
   const std::vector<std::pair<std::string, QString>> configs = {
       {"homeassistant/sensor/vantor-usb_Halden4_77/cpm/config", "CPM"},
       {"homeassistant/sensor/vantor-usb_Halden4_77/uSv_h/config", QString::fromUtf8("\xC2\xB5Sv/h")}};
@@ -135,7 +138,7 @@ TEST(ReadingPublisher, ASerialNumberBecomesOneTopicLevel) {
 
 TEST(ReadingQueue, KeepsTheNewestAndCountsTheDropped) {
   ReadingQueue q(3);
-  for (int i = 0; i < 5; ++i) q.push({"t", QByteArray::number(i), false});
+  for (int i = 0; i < 5; ++i) q.push({"t", QByteArray::number(i), false, {}});
   EXPECT_EQ(q.takeDropped(), 2u);
   EXPECT_EQ(q.takeDropped(), 0u);
   std::vector<QByteArray> left;

@@ -97,6 +97,7 @@ class MqttBroker {
     program_.reset();
   }
   std::string err() const { return program_ ? program_->err() : std::string(); }
+  pid_t pid() const { return program_ ? program_->pid() : -1; }
 
  private:
   std::filesystem::path dir_;

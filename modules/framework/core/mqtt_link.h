@@ -4,6 +4,7 @@
 // its own network thread: nothing here may block the per-second processing.
 
 #include <QByteArray>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,12 @@ struct MqttMessage {
   std::string topic;
   QByteArray payload;
   bool retain = false;
-  bool operator==(const MqttMessage&) const = default;
+  // When set, gives the payload on the link's own thread: the per-second processing then
+  // only copies the values the text is made of.
+  std::function<QByteArray()> deferredPayload;
+
+  QByteArray text() const { return deferredPayload ? deferredPayload() : payload; }
+  bool operator==(const MqttMessage& o) const { return topic == o.topic && text() == o.text() && retain == o.retain; }
 };
 
 struct MqttSession {
@@ -31,8 +37,12 @@ class MqttLink {
   virtual ~MqttLink() = default;
   // Starts connecting (once); returns at once.
   virtual void open(MqttSession session) = 0;
-  // Queues a message to be delivered at least once (QoS 1), in order; returns at once.
+  // Queues a message to be delivered at least once (QoS 1), in order; returns at once. It
+  // may wait for the next flush.
   virtual void publish(MqttMessage message) = 0;
+  // Sends what was queued. Apart from publish, so that waking the link's thread (which may
+  // take the processor from the caller at once) happens after the per-second processing.
+  virtual void flush() {}
 };
 
 }  // namespace modules::framework

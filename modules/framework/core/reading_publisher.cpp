@@ -49,26 +49,31 @@ void ReadingPublisher::blockApplied() {
   if (serial.empty()) return;
   serial_ = serial;
   base_ = prefix_ + "/" + module_.profile().programName + "/" + serial_;
+  readingTopic_ = base_ + "/reading";
   opened_ = true;
   link_.open(session());
 }
 
-QByteArray ReadingPublisher::readingPayload(const Second& second) const {
+ReadingPublisher::ReadingValues ReadingPublisher::readingValues(const Second& second) const {
+  ReadingValues v{second.now, second.count, second.rates, second.averagingTime, alarmRaised_ ? alarmRaised_() : false, {}};
+  if (const ModelFamilyPart* family = module_.familyPart()) v.display = family->instrumentDisplay();
+  return v;
+}
+
+QByteArray ReadingPublisher::readingPayload(const ReadingValues& v) {
   QJsonObject o;
-  o.insert(QStringLiteral("time"), timeText(second.now));
-  o.insert(QStringLiteral("count"), second.count);
-  putRate(o, "cps", second.rates.RateCps);
-  putRate(o, "cpm", second.rates.RateCpm);
-  putRate(o, "uR_h", second.rates.RateURh);
-  putRate(o, "mR_h", second.rates.RateMRh);
-  putRate(o, "uSv_h", second.rates.RateUSvh);
-  o.insert(QStringLiteral("averaging_s"), second.averagingTime);
-  o.insert(QStringLiteral("alarm"), alarmRaised_ ? alarmRaised_() : false);
-  if (const ModelFamilyPart* family = module_.familyPart()) {
-    if (const std::optional<InstrumentDisplay> d = family->instrumentDisplay(); d && std::isfinite(d->value)) {
-      o.insert(QStringLiteral("display"), d->value);
-      o.insert(QStringLiteral("display_unit"), d->unit);
-    }
+  o.insert(QStringLiteral("time"), timeText(v.now));
+  o.insert(QStringLiteral("count"), v.count);
+  putRate(o, "cps", v.rates.RateCps);
+  putRate(o, "cpm", v.rates.RateCpm);
+  putRate(o, "uR_h", v.rates.RateURh);
+  putRate(o, "mR_h", v.rates.RateMRh);
+  putRate(o, "uSv_h", v.rates.RateUSvh);
+  o.insert(QStringLiteral("averaging_s"), v.averagingTime);
+  o.insert(QStringLiteral("alarm"), v.alarm);
+  if (v.display && std::isfinite(v.display->value)) {
+    o.insert(QStringLiteral("display"), v.display->value);
+    o.insert(QStringLiteral("display_unit"), v.display->unit);
   }
   return compact(o);
 }
@@ -82,19 +87,34 @@ QByteArray ReadingPublisher::lostSignalPayload(const QDateTime& now, bool lost) 
 
 void ReadingPublisher::processSecond(const Second& second) {
   if (!opened_) return;
-  link_.publish({base_ + "/reading", readingPayload(second), false});
+  link_.publish({readingTopic_, {}, false, [v = readingValues(second)] { return readingPayload(v); }});
+  flushLater();
 }
 
 void ReadingPublisher::lostSignalChanged(bool lost) {
   if (!opened_) return;
-  link_.publish({base_ + "/reading", lostSignalPayload(module_.clock().now(), lost), false});
+  link_.publish({readingTopic_, lostSignalPayload(module_.clock().now(), lost), false, {}});
+  flushLater();
+}
+
+void ReadingPublisher::flushLater() {
+  if (flushDue_) return;
+  flushDue_ = true;
+  // After the count message's handler has answered the hub.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        flushDue_ = false;
+        link_.flush();
+      },
+      Qt::QueuedConnection);
 }
 
 MqttSession ReadingPublisher::session() const {
   MqttSession s;
   s.clientId = topicLevel(prefix_) + "-" + module_.profile().programName + "-" + serial_;
-  s.will = {base_ + "/status", kOffline, true};
-  s.announcements.push_back({base_ + "/status", kOnline, true});
+  s.will = {base_ + "/status", kOffline, true, {}};
+  s.announcements.push_back({base_ + "/status", kOnline, true, {}});
   for (MqttMessage& m : discoveryConfigs()) s.announcements.push_back(std::move(m));
   return s;
 }
@@ -143,7 +163,7 @@ std::vector<MqttMessage> ReadingPublisher::discoveryConfigs() const {
     c.insert(QStringLiteral("payload_available"), QLatin1String(kOnline));
     c.insert(QStringLiteral("payload_not_available"), QLatin1String(kOffline));
     c.insert(QStringLiteral("device"), device);
-    out.push_back({"homeassistant/sensor/" + deviceId + "/" + s.key + "/config", compact(c), true});
+    out.push_back({"homeassistant/sensor/" + deviceId + "/" + s.key + "/config", compact(c), true, {}});
   }
   return out;
 }

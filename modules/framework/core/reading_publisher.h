@@ -15,9 +15,11 @@
 #include <QDateTime>
 #include <QObject>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "modules/framework/core/model_family_part.h"
 #include "modules/framework/core/module_part.h"
 #include "modules/framework/core/mqtt_link.h"
 
@@ -39,14 +41,28 @@ class ReadingPublisher : public QObject, public ModulePart {
   void processSecond(const Second& second) override;
   void blockApplied() override;
 
-  // The messages, for the link and the tests.
-  QByteArray readingPayload(const Second& second) const;
+  // What a reading's text is made of, taken on the per-second path; the text itself is
+  // written on the link's thread.
+  struct ReadingValues {
+    QDateTime now;
+    std::int32_t count = 0;
+    Rates rates;
+    int averagingTime = 0;
+    bool alarm = false;
+    std::optional<InstrumentDisplay> display;
+  };
+  ReadingValues readingValues(const Second& second) const;
+  static QByteArray readingPayload(const ReadingValues& values);
+
+  // The other messages, for the link and the tests.
   static QByteArray lostSignalPayload(const QDateTime& now, bool lost);
   MqttSession session() const;
   std::vector<MqttMessage> discoveryConfigs() const;
 
  private:
   void lostSignalChanged(bool lost);
+  // Flushes the link once the event that published has been handled.
+  void flushLater();
 
   Module& module_;
   MqttLink& link_;
@@ -54,7 +70,9 @@ class ReadingPublisher : public QObject, public ModulePart {
   std::function<bool()> alarmRaised_;
   std::string serial_;  // as it goes into topics and ids
   std::string base_;
+  std::string readingTopic_;
   bool opened_ = false;
+  bool flushDue_ = false;
 };
 
 // A serial number as one level of a topic and part of an id: letters, digits, "-" and "_";
