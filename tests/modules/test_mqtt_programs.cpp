@@ -248,8 +248,9 @@ TEST_F(MqttPrograms, ABrokerAwayFor20SecondsLosesNothingAndStallsNothing) {
   EXPECT_EQ(p->wait(10000), 0) << p->err();
 }
 
-// A broker that is not there yet when the program starts: the readings wait for it.
-TEST_F(MqttPrograms, ReadingsWaitForABrokerThatComesUpLater) {
+// A broker that is not there yet when the program starts: the readings wait for it, the
+// newest ten minutes of them (620 messages); the older ones are dropped and counted.
+TEST_F(MqttPrograms, ReadingsWaitForABrokerThatComesUpLaterTheNewestTenMinutesOfThem) {
   MqttBroker broker(tmp.path() / "broker");
   auto watch = std::make_unique<MqttSubscriber>(broker.port(), std::vector<std::string>{"vantor-usb/+/+/reading"},
                                                 "watch-later", true);
@@ -257,17 +258,21 @@ TEST_F(MqttPrograms, ReadingsWaitForABrokerThatComesUpLater) {
   broker.stop();
   env["VANTOR_MQTT_URL"] = broker.url();
   auto p = start("Halden4", "TfrmHalden4", "Halden 4 #77 ", {"Halden", "4", "#77"}, kOneSecondCpm, halden4Block("77", "1600"));
-  EXPECT_EQ(sendCount(1), 1);
-  EXPECT_EQ(sendCount(2), 1);
-  pumpFor(1500);
+  constexpr std::uint32_t kSent = 700, kKept = 620;
+  for (std::uint32_t n = 0; n < kSent; ++n) ASSERT_EQ(sendCount(n), 1) << n;
   ASSERT_TRUE(broker.start());
-  EXPECT_EQ(sendCount(3), 1);
   const std::string readingTopic = std::string(kHalden4Topic) + "/reading";
-  ASSERT_TRUE(watch->waitUntil([&](const MqttSubscriber& s) { return readings(s, readingTopic).size() >= 3; }, 20000))
+  ASSERT_TRUE(watch->waitUntil([&](const MqttSubscriber& s) { return readings(s, readingTopic).size() >= kKept; }, 30000))
+      << readings(*watch, readingTopic).size() << "\n" << p->err();
+  // The next reading goes out at once, and the log says what was dropped.
+  EXPECT_EQ(sendCount(kSent), 1);
+  ASSERT_TRUE(watch->waitUntil([&](const MqttSubscriber& s) { return readings(s, readingTopic).size() >= kKept + 1; }))
       << p->err();
-  std::vector<std::int64_t> got;
+  std::vector<std::int64_t> got, expected;
   for (const QJsonObject& o : readings(*watch, readingTopic)) got.push_back(o.value("count").toInteger());
-  EXPECT_EQ(got, (std::vector<std::int64_t>{1, 2, 3}));
+  for (std::uint32_t n = kSent - kKept; n <= kSent; ++n) expected.push_back(n);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(occurrences(p->err(), "again; " + std::to_string(kSent - kKept) + " older readings were dropped"), 1u) << p->err();
   p->terminate();
   EXPECT_EQ(p->wait(10000), 0) << p->err();
 }

@@ -92,7 +92,7 @@ void MosquittoLink::noticeLocked() {
     reconnected_ = false;
     if (dropped_ > 0) {
       notice_("MQTT: publishing to " + settings_.url + " again; " + std::to_string(dropped_) +
-              " readings older than ten minutes were dropped");
+              " older readings were dropped (ten minutes of them wait for the broker)");
       dropped_ = 0;
     }
   }
@@ -189,7 +189,7 @@ void MosquittoLink::connected(mosquitto*, void* self, int rc) {
   link->connected_ = true;
   link->reconnectDelay_ = 1;
   link->refusal_.clear();
-  if (link->outageNoticed_) link->reconnected_ = true;
+  link->reconnected_ = true;
   link->outageNoticed_ = false;
   link->resending_ = link->unacknowledged_ > 0;
   for (const MqttMessage& m : link->session_.announcements) {

@@ -78,7 +78,7 @@ class MosquittoLink final : public MqttLink {
   std::chrono::steady_clock::time_point downSince_ = std::chrono::steady_clock::now();
   std::string refusal_;        // the broker's answer to a refused login
   bool outageNoticed_ = false;
-  bool reconnected_ = false;   // since the outage's notice: say how many were dropped
+  bool reconnected_ = false;   // since the last notice: say how many were dropped
   std::uint64_t dropped_ = 0;
 };
 

@@ -119,7 +119,7 @@ int runModule(const Profile& profile, const PanelMaker& makePanel, const std::ve
   // that they stop before the module does.
   IniFile shared;
   // A shared file that cannot be read configures nothing, as a missing one does.
-  if (!IniFile::read(configFolder / kSharedIniName, shared)) shared = IniFile();
+  if (configFolder.empty() || !IniFile::read(configFolder / kSharedIniName, shared)) shared = IniFile();
   const MqttConfiguration mqtt = mqttConfiguration(processEnvironment, shared);
   std::optional<platform::SystemLog> systemLog;
   std::unique_ptr<MosquittoLink> mqttLink;
