@@ -277,6 +277,22 @@ TEST_F(MqttPrograms, ReadingsWaitForABrokerThatComesUpLaterTheNewestTenMinutesOf
   EXPECT_EQ(p->wait(10000), 0) << p->err();
 }
 
+// mqtts:// with the broker's CA given: the readings go over TLS.
+TEST_F(MqttPrograms, PublishesOverTlsWithTheGivenCaFile) {
+  MqttBroker broker(tmp.path() / "broker", {}, true);
+  MqttSubscriber watch(broker.port(), {"vantor-usb/#"}, "watch");
+  ASSERT_TRUE(watch.waitSubscribed());
+  env["VANTOR_MQTT_URL"] = "mqtts://127.0.0.1:" + std::to_string(broker.tlsPort());
+  env["VANTOR_MQTT_CA_FILE"] = broker.caFile().string();
+  auto p = start("Halden4", "TfrmHalden4", "Halden 4 #77 ", {"Halden", "4", "#77"}, kOneSecondCpm, halden4Block("77", "1600"));
+  EXPECT_EQ(sendCount(16), 1);
+  const std::string readingTopic = std::string(kHalden4Topic) + "/reading";
+  ASSERT_TRUE(watch.waitUntil([&](const MqttSubscriber& s) { return !readings(s, readingTopic).empty(); })) << p->err();
+  EXPECT_DOUBLE_EQ(readings(watch, readingTopic)[0].value("mR_h").toDouble(), 1.0);
+  p->terminate();
+  EXPECT_EQ(p->wait(10000), 0) << p->err();
+}
+
 // A wrong password costs the module nothing but one line in its log, which never shows the
 // password; the settings come from the shared file.
 TEST_F(MqttPrograms, ARefusedLoginIsOneLineInTheLogAndTheModuleGoesOn) {

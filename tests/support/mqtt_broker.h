@@ -49,12 +49,24 @@ inline bool acceptsConnections(int port) {
 
 class MqttBroker {
  public:
-  // `users`: user and password pairs; none lets anyone in.
-  explicit MqttBroker(std::filesystem::path dir, std::vector<std::pair<std::string, std::string>> users = {})
+  // `users`: user and password pairs; none lets anyone in. With `tls`, a second listener
+  // takes TLS connections (tlsPort()) with a certificate for 127.0.0.1 signed by caFile().
+  explicit MqttBroker(std::filesystem::path dir, std::vector<std::pair<std::string, std::string>> users = {},
+                      bool tls = false)
       : dir_(std::move(dir)), port_(freeLoopbackPort()) {
     std::filesystem::create_directories(dir_ / "db");
     std::ofstream conf(dir_ / "mosquitto.conf");
-    conf << "listener " << port_ << " 127.0.0.1\n"
+    // Per-listener settings (the password file among them) apply to every listener.
+    conf << "per_listener_settings false\n";
+    conf << "listener " << port_ << " 127.0.0.1\n";
+    if (tls) {
+      tlsPort_ = freeLoopbackPort();
+      makeCertificates();
+      conf << "listener " << tlsPort_ << " 127.0.0.1\n"
+           << "cafile " << caFile().string() << "\ncertfile " << (dir_ / "server.crt").string() << "\nkeyfile "
+           << (dir_ / "server.key").string() << "\n";
+    }
+    conf
          << "persistence true\npersistence_location " << (dir_ / "db").string() << "/\n"
          << "log_dest stderr\nlog_type error\nlog_type warning\n";
     // Run as root, the broker would change to its own user and lose its folder.
@@ -77,6 +89,8 @@ class MqttBroker {
   ~MqttBroker() { stop(); }
 
   int port() const { return port_; }
+  int tlsPort() const { return tlsPort_; }
+  std::filesystem::path caFile() const { return dir_ / "ca.crt"; }
   std::string url() const { return "mqtt://127.0.0.1:" + std::to_string(port_); }
 
   // True when it listens.
@@ -100,8 +114,21 @@ class MqttBroker {
   pid_t pid() const { return program_ ? program_->pid() : -1; }
 
  private:
+  // A throwaway CA and a server certificate for 127.0.0.1 it signed.
+  void makeCertificates() {
+    const std::string d = dir_.string();
+    const std::string cmd =
+        "cd '" + d + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -subj /CN=vantor-test-ca"
+        " && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1"
+        " && printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext"
+        " && openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt -days 2 -extfile san.ext"
+        " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("openssl could not make the test certificates");
+  }
+
   std::filesystem::path dir_;
   int port_;
+  int tlsPort_ = 0;
   std::unique_ptr<Program> program_;
 };
 
