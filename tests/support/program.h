@@ -59,6 +59,8 @@ class Program {
 
   void write(const std::string& line) { (void)!::write(stdin_, (line + "\n").data(), line.size() + 1); }
   void terminate() { ::kill(pid_, SIGTERM); }
+  void signal(int sig) { ::kill(pid_, sig); }
+  pid_t pid() const { return pid_; }
   bool running() {
     if (done_) return false;
     int st = 0;

@@ -61,6 +61,7 @@ void DataLogging::takeText(std::string_view text) {
     if (const std::optional<DisplayEcho> echo = readDisplayEcho(text, variant_)) {
       module_.showTempText(echo->value + QLatin1Char(' ') + echo->units);
       readout_.takeDisplay(*echo);
+      lastDisplay_ = *echo;
     }
     return;
   }
@@ -72,6 +73,11 @@ void DataLogging::adjustPreferences(framework::Preferences& preferences) {
   preferences.insertLoadAfter(
       "Units", {"Echo", false, [this](const framework::PreferenceValue& v) { readout_.setEcho(std::get<bool>(v)); }});
   preferences.insertSaveAfter("Units", {"Echo", [this] { return framework::PreferenceValue(readout_.echo()); }});
+}
+
+std::optional<framework::InstrumentDisplay> DataLogging::instrumentDisplay() const {
+  if (!lastDisplay_ || !lastDisplay_->number) return std::nullopt;
+  return framework::InstrumentDisplay{*lastDisplay_->number, lastDisplay_->units};
 }
 
 void DataLogging::sendCommand(std::string_view word) { module_.sendText(addressedCommand(module_.serialText(), word)); }

@@ -47,6 +47,7 @@ class DataLogging : public QObject, public framework::ModelFamilyPart, public Pa
   void takeText(std::string_view text) override;
   void adjustPreferences(framework::Preferences& preferences) override;
   void setDataFolder(const std::filesystem::path& folder) override { retrieval_.setDataFolder(folder); }
+  std::optional<framework::InstrumentDisplay> instrumentDisplay() const override;
 
   // PanelHost.
   void sendCommand(std::string_view word) override;
@@ -60,6 +61,7 @@ class DataLogging : public QObject, public framework::ModelFamilyPart, public Pa
   MemoryRetrieval retrieval_;
   std::uint16_t sensitivity_ = 0;
   bool toldNoSensitivity_ = false;
+  std::optional<DisplayEcho> lastDisplay_;  // the last well-formed display message
 };
 
 }  // namespace modules::datalog

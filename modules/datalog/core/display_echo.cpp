@@ -65,18 +65,24 @@ std::optional<DisplayEcho> readDisplayEcho(std::string_view text, const Variant&
   echo.units = platform::fromCp1252(units);
   if (value.find('E') != std::string_view::npos) {
     echo.value = platform::fromCp1252(value);
+    echo.number = numberOf(value);
     return echo;
   }
   const auto v = numberOf(value);
   if (!v) return std::nullopt;
-  if (units == "mR/h" || units == "uSv/h")
+  if (units == "mR/h" || units == "uSv/h") {
     echo.value = fixed(*v / 1000, kThousandths, locale);
-  else if (variant.echoBqRow && units.starts_with("Bq "))
+    echo.number = *v / 1000;
+  } else if (variant.echoBqRow && units.starts_with("Bq ")) {
     echo.value = fixed(*v / 100, kBqEcho, locale);
-  else if (variant.echoCpsRow && units.starts_with("cps"))
+    echo.number = *v / 100;
+  } else if (variant.echoCpsRow && units.starts_with("cps")) {
     echo.value = fixed(*v / 100, kCpsEcho, locale);
-  else
+    echo.number = *v / 100;
+  } else {
     echo.value = wholeOfFiveFigures(*v, locale);
+    echo.number = *v;
+  }
   return echo;
 }
 

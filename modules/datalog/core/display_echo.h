@@ -14,6 +14,7 @@ namespace modules::datalog {
 struct DisplayEcho {
   QString value;  // as the readout shows it
   QString units;  // as received
+  std::optional<double> number;  // the value as a number, in `units`
   bool operator==(const DisplayEcho&) const = default;
 };
 

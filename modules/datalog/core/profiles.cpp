@@ -22,6 +22,7 @@ framework::Profile dataLoggingProfile(std::string_view program, std::string file
   p.alarmUnitAppliesDisplay = false;
   p.saveGridButton = true;
   p.countInTemp = false;
+  p.hasInstrumentDisplay = true;
   p.clientWidth = 788;
   p.blockErrorText = "HandleCopyDataArray error " + std::to_string(variant.blockErrorNumber);
   p.decodeCount = decodeDataLoggingCount;

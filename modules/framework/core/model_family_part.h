@@ -3,6 +3,7 @@
 // conversion of count rate into exposure rate and the texts it acts on. Its settings panel
 // is a widget the program adds beside it (ModuleAssembly's PanelMaker).
 
+#include <QString>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,12 @@
 namespace modules::framework {
 
 class Preferences;
+
+// The instrument's own display: its number and its unit as the instrument names it.
+struct InstrumentDisplay {
+  double value = 0;
+  QString unit;
+};
 
 class ModelFamilyPart {
  public:
@@ -40,6 +47,9 @@ class ModelFamilyPart {
   // The display unit was (re)applied and stored in the block: by the unit or alarm-unit
   // selector, or by an arriving block.
   virtual void displayUnitApplied() {}
+  // The instrument's own display as it last sent it; none for models that send none, and
+  // before the first.
+  virtual std::optional<InstrumentDisplay> instrumentDisplay() const { return std::nullopt; }
 };
 
 }  // namespace modules::framework

@@ -14,6 +14,7 @@ enum class Stage {
   Chart,  // chart points, then chart autosave
   Alarm,
   Meter,  // meter text, scale and needle; the readout in the data-logging modules
+  Publish,  // the reading to the MQTT broker, when one is configured: after every other stage
 };
 
 // One processed second: a count arrived after the configuration block.

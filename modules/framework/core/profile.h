@@ -44,6 +44,9 @@ struct Profile {
   int clientWidth = 792;                 // the main window's design client size, layout "All"
   int clientHeight = 554;
   std::string blockErrorText = "HandleCopyDataArray error";
+  // The instrument sends its own display (ModelFamilyPart::instrumentDisplay), which the
+  // published readings and the discovery configs carry.
+  bool hasInstrumentDisplay = false;
 
   // A kind-0 payload to the count of the last second; nullopt when it carries none.
   std::function<std::optional<std::int32_t>(std::span<const std::uint8_t>)> decodeCount;

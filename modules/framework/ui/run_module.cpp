@@ -10,13 +10,17 @@
 #include "modules/framework/core/alarm_sound.h"
 #include "modules/framework/core/caption.h"
 #include "modules/framework/core/desktop_hub_link.h"
+#include "modules/framework/core/mqtt_settings.h"
+#include "modules/framework/core/reading_publisher.h"
 #include "modules/framework/core/traffic_trace.h"
 #include "modules/framework/ui/module_assembly.h"
+#include "modules/framework/mqtt/mosquitto_link.h"
 #include "modules/framework/ui/wave_alarm_sound.h"
 #include "platform/command_line.h"
 #include "platform/encoding.h"
 #include "platform/paths.h"
 #include "platform/qt_fd_watcher.h"
+#include "platform/system_log.h"
 #include "platform/termination.h"
 #include "platform/widgets/app_icon.h"
 #include "platform/widgets/message_box_dialogs.h"
@@ -110,6 +114,32 @@ int runModule(const Profile& profile, const PanelMaker& makePanel, const std::ve
   ModuleAssembly assembly(profile, makePanel, trace ? static_cast<HubLink&>(tracedHub) : hub, clock, *dialogs, services);
   Module& module = assembly.module();
   ModuleWindow& window = assembly.window();
+
+  // The readings on an MQTT broker, when one is configured; declared after the assembly, so
+  // that they stop before the module does.
+  IniFile shared;
+  // A shared file that cannot be read configures nothing, as a missing one does.
+  if (configFolder.empty() || !IniFile::read(configFolder / kSharedIniName, shared)) shared = IniFile();
+  const MqttConfiguration mqtt = mqttConfiguration(processEnvironment, shared);
+  std::optional<platform::SystemLog> systemLog;
+  std::unique_ptr<MosquittoLink> mqttLink;
+  std::unique_ptr<ReadingPublisher> publisher;
+  if (mqtt.settings || !mqtt.problem.empty()) {
+    systemLog.emplace("vantor-usb");
+    systemLog->setEcho(trace);
+  }
+  std::string logTag = caption;
+  while (logTag.ends_with(' ')) logTag.pop_back();
+  logTag += ": ";
+  if (!mqtt.problem.empty()) systemLog->write(logTag + "MQTT is off: " + mqtt.problem);
+  if (mqtt.settings) {
+    mqttLink = std::make_unique<MosquittoLink>(*mqtt.settings, [&systemLog, logTag](const std::string& line) {
+      systemLog->write(logTag + line);
+    });
+    publisher = std::make_unique<ReadingPublisher>(module, *mqttLink, mqtt.settings->topicPrefix,
+                                                   [&assembly] { return assembly.alarm().alarmActive(); });
+    module.attach(Stage::Publish, *publisher);
+  }
 
   // Findable first: while a start-up message below waits for the user, the hub must not
   // take the window for missing and start the module again.
