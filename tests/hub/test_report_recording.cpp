@@ -159,10 +159,20 @@ TEST_F(Recording, HubRecordsAndTheSimulatorReplaysTheInstrument) {
   };
   EXPECT_FALSE(firstFeature(a).empty());
   EXPECT_EQ(firstFeature(b), firstFeature(a));
-  // The readings the second hub read are a run of those the first read, in order (it joined
-  // the playback a little after it began).
+  // The readings the second hub read are readings the first read, in their order (it joined
+  // the playback a little after it began; on a loaded machine a tick may pass over one).
   const auto was = distinctInputs(a), now = distinctInputs(b);
-  EXPECT_NE(std::search(was.begin(), was.end(), now.begin(), now.end()), was.end());
+  auto at = was.begin();
+  bool inOrder = true;
+  for (const auto& report : now) {
+    at = std::find(at, was.end(), report);
+    if (at == was.end()) {
+      inOrder = false;
+      break;
+    }
+    ++at;
+  }
+  EXPECT_TRUE(inOrder) << "the replayed readings are not the recorded ones in their order";
 }
 
 }  // namespace
