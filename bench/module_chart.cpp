@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/module_fakes.h"
 #include "modules/countrate/core/block_layout.h"
 #include "modules/countrate/core/profiles.h"
 #include "modules/framework/core/alarm.h"
@@ -34,30 +35,15 @@
 using namespace modules::framework;
 using Steady = std::chrono::steady_clock;
 
+using bench::NoHub;
+using bench::QuietDialogs;
+using bench::StepClock;
+
 namespace {
 
 constexpr int kWeek = 7 * 24 * 3600;
 constexpr int kHour = 3600;
 constexpr int kMeasuredSeconds = 20000;
-
-class NoHub final : public HubLink {
- public:
-  platform::Status sendToHub(std::uint64_t, std::span<const std::uint8_t>, std::int64_t*) override { return {}; }
-};
-
-// A second per tick of a clock that never sleeps.
-class StepClock final : public Clock {
- public:
-  QDateTime now() const override { return time; }
-  void pause(std::chrono::milliseconds) override {}
-  QDateTime time = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
-};
-
-class QuietDialogs final : public platform::Dialogs {
- public:
-  void message(const QString&, const QString&, Icon) override {}
-  bool ask(const QString&, const QString&, Icon) override { return true; }
-};
 
 double residentMegabytes() {
   std::ifstream statm("/proc/self/statm");

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/module_fakes.h"
 #include "bench/hub_on_sim_bus.h"
 #include "modules/countrate/core/block_layout.h"
 #include "modules/countrate/core/profiles.h"
@@ -44,25 +45,11 @@ using namespace modules::framework;
 using Steady = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+using bench::NoHub;
+using bench::QuietDialogs;
+using bench::StepClock;
+
 namespace {
-
-class NoHub final : public HubLink {
- public:
-  platform::Status sendToHub(std::uint64_t, std::span<const std::uint8_t>, std::int64_t*) override { return {}; }
-};
-
-class StepClock final : public Clock {
- public:
-  QDateTime now() const override { return time; }
-  void pause(std::chrono::milliseconds) override {}
-  QDateTime time = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
-};
-
-class QuietDialogs final : public platform::Dialogs {
- public:
-  void message(const QString&, const QString&, Icon) override {}
-  bool ask(const QString&, const QString&, Icon) override { return true; }
-};
 
 struct Halden4 {
   explicit Halden4(const std::string& serial, MqttLink* link) {

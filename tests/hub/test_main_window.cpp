@@ -19,11 +19,20 @@
 
 using namespace hubtest;
 
-TEST_F(HubOnBus, MainWindowShowsTheHubUnderItsControlNames) {
+namespace {
+
+// The application object each window test needs, named as the hub's.
+struct WidgetApp {
   int argc = 1;
-  char name[] = "VantorUSB";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  char name[10] = "VantorUSB";
+  char* argv[2] = {name, nullptr};
+  QApplication app{argc, argv};
+};
+
+}  // namespace
+
+TEST_F(HubOnBus, MainWindowShowsTheHubUnderItsControlNames) {
+  WidgetApp app;
   ASSERT_EQ(sim("plug 8 512"), "ok plugged 512");
   hub::Hub& hub = startHub();
   hub::MainWindow w(hub);
@@ -74,10 +83,7 @@ TEST_F(HubOnBus, MainWindowShowsTheHubUnderItsControlNames) {
 }
 
 TEST_F(HubOnBus, RowCaptionsBesideTheirRowsAndTheScrollBarBelowTheLastRow) {
-  int argc = 1;
-  char name[] = "VantorUSB";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  WidgetApp app;
   // More instruments than columns fit at the design size.
   for (int i = 0; i < 9; ++i) ASSERT_EQ(sim("plug 8 60" + std::to_string(i)), "ok plugged 60" + std::to_string(i));
   hub::Hub& hub = startHub();
@@ -117,10 +123,7 @@ TEST_F(HubOnBus, RowCaptionsBesideTheirRowsAndTheScrollBarBelowTheLastRow) {
 }
 
 TEST_F(HubOnBus, TrayAndPollingStartBeforeTheInstrumentsAreTakenIn) {
-  int argc = 1;
-  char name[] = "VantorUSB";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  WidgetApp app;
   ASSERT_EQ(sim("plug 8 512"), "ok plugged 512");
   hub::Hub& hub = makeHub();
   hub::MainWindow w(hub);
@@ -145,10 +148,7 @@ TEST_F(HubOnBus, TrayAndPollingStartBeforeTheInstrumentsAreTakenIn) {
 // The memory download's progress window: shown on top, centred, without taking the focus;
 // its bar follows the pages and it goes when the download ends.
 TEST_F(HubOnBus, ProgressWindowFollowsTheDownload) {
-  int argc = 1;
-  char name[] = "VantorUSB";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  WidgetApp app;
   ASSERT_EQ(sim("plug 6 1201"), "ok plugged 1201");
   hub::Hub& hub = startHub();
   hub::MainWindow w(hub);
@@ -196,10 +196,7 @@ TEST_F(HubOnBus, ProgressWindowFollowsTheDownload) {
 // it names (device 0 for the buttons, the one in cmbDevNum for tone, clicks and volume), with
 // the bytes it does not name kept from before.
 TEST_F(HubOnBus, ServicePanelControlsSendTheirCommands) {
-  int argc = 1;
-  char name[] = "VantorUSB";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  WidgetApp app;
   ASSERT_EQ(sim("plug 8 512"), "ok plugged 512");
   hub::Hub& hub = startHub();
   hub::MainWindow w(hub);
