@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,9 @@ class Hub {
   void endPageReading(AttachedInstrument& inst);
   // The device number cmbDevNum names; -1 after telling the user it names none.
   int chosenDevice();
+  // A service-panel entry as a whole number from 0 to `high`; none, said to the user as not
+  // being `what`, otherwise.
+  std::optional<long> enteredNumber(const std::string& text, long high, const std::string& what);
   void commandInstrument(int n, std::initializer_list<std::uint8_t> bytes, const char* what);
   void identify(int connIndex, int openIndex, int numOpen, const std::string& name);
   void remove(int numStillOpen, const std::string& name, int handle);

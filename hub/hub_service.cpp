@@ -45,15 +45,17 @@ std::vector<std::string> byteLines(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-int Hub::chosenDevice() {
-  const auto n = wholeNumber(display.devNumText, 0, kMaxDevices - 1);
-  if (!n) {
-    ctx_.dialogs.message(kTitle,
-                         platform::fromCp1252("\"" + display.devNumText +
-                                              "\" is not a device number. Operation canceled."),
+std::optional<long> Hub::enteredNumber(const std::string& text, long high, const std::string& what) {
+  const auto n = wholeNumber(text, 0, high);
+  if (!n)
+    ctx_.dialogs.message(kTitle, platform::fromCp1252("\"" + text + "\" is not " + what + ". Operation canceled."),
                          platform::Dialogs::Icon::Error);
-    return -1;
-  }
+  return n;
+}
+
+int Hub::chosenDevice() {
+  const auto n = enteredNumber(display.devNumText, kMaxDevices - 1, "a device number");
+  if (!n) return -1;
   if (*n >= deviceCount()) {
     ctx_.dialogs.message(kTitle, "Selected Device Number does not exist! Operation canceled.",
                          platform::Dialogs::Icon::Error);
@@ -91,14 +93,8 @@ void Hub::playTone() {
   Busy busy(*this);
   const int n = chosenDevice();
   if (n < 0) return;
-  const auto f = wholeNumber(display.frequency, 0, 0xFFFF);
-  if (!f) {
-    ctx_.dialogs.message(kTitle,
-                         platform::fromCp1252("\"" + display.frequency +
-                                              "\" is not a frequency from 0 to 65535 Hz. Operation canceled."),
-                         platform::Dialogs::Icon::Error);
-    return;
-  }
+  const auto f = enteredNumber(display.frequency, 0xFFFF, "a frequency from 0 to 65535 Hz");
+  if (!f) return;
   commandInstrument(n, {'P', static_cast<std::uint8_t>(*f >> 8), static_cast<std::uint8_t>(*f)}, "Play Freq");
 }
 
@@ -194,14 +190,8 @@ void Hub::readOnePage() {
   Busy busy(*this);  // keeps a removed instrument alive until we let go of it
   AttachedInstrument* inst = instrument(0);
   if (!inst) return;
-  const auto p = wholeNumber(display.pageIndex, 0, 0xFFFF);
-  if (!p) {
-    ctx_.dialogs.message(kTitle,
-                         platform::fromCp1252("\"" + display.pageIndex +
-                                              "\" is not a page number from 0 to 65535. Operation canceled."),
-                         platform::Dialogs::Icon::Error);
-    return;
-  }
+  const auto p = enteredNumber(display.pageIndex, 0xFFFF, "a page number from 0 to 65535");
+  if (!p) return;
   if (downloading_) {
     display.appendLog("Get 1 Mem refused: a memory download is running");
     return;
